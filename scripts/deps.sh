@@ -1,0 +1,26 @@
+# Installs the Debian packages a command needs, quietly and only when one is
+# missing. Usage: source this file, then: ensure_packages pkg...
+ensure_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}" >&2
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null || return 1
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null || return 1
+}
+
+# What building the programs and the content pack needs.
+BUILD_PACKAGES=(build-essential cmake pkg-config libpng-dev zlib1g-dev libsdl2-dev
+  libsdl2-mixer-dev libcairo2-dev libmp3lame-dev fonts-dejavu-core)
+# What the tests need on top: the test and benchmark libraries, a virtual
+# display for the player test, and FFmpeg and sox to check captured video and
+# sound.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ffmpeg sox)

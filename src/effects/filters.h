@@ -1,0 +1,18 @@
+// Whole-frame filters on FrameBuffer, in place. Several read pixels they have
+// already rewritten in the same call, so each one's traversal order is part of
+// its result. Arithmetic is exact unsigned integer work with truncating shifts.
+#pragma once
+
+#include <cstdint>
+
+namespace brommel {
+
+void FillFrame(std::uint32_t Colour);   // every pixel := Colour
+void FadeFrame(std::uint8_t Level);     // every byte (top included) := b*Level >> 8
+void BrightenFrame(std::uint32_t Colour);  // every pixel := AddSaturated(pixel, Colour)
+void SmearRight(std::uint8_t Amount);   // rows, x = 1..511: ((255-A)c + A*left) >> 8
+void SmearBoth(std::uint8_t Amount);    // rows: right pass then left pass, weights sum 256
+void SoftenFrame();                     // i = 0..196095: (2c + next + below) >> 2
+void WarpBlend(std::int32_t Amount);    // table order: t := (A*s + (256-A)*t) >> 8
+
+}  // namespace brommel

@@ -1,0 +1,27 @@
+// Projection and filling of the lists TransformTriangles left: the sky first
+// (affine, no culling, no depth), then the model (back-face culled,
+// perspective-correct, depth-tested on 1/z in InvDepthBuffer). Writes
+// FrameBuffer; a triangle with any corner at view depth 4 or less is dropped.
+#pragma once
+
+#include <cstdint>
+
+#include "state/pictures.h"
+#include "state/triangles.h"
+
+namespace brommel {
+
+// List must be the list last passed to TransformTriangles (texture
+// coordinates come from it, positions from ViewList and SkyViewList).
+void DrawTriangles(const TriangleList& List, const ModelTexture& Texture);
+
+void FillSkyTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                     std::int32_t X3, std::int32_t Y3, std::int32_t U1, std::int32_t V1,
+                     std::int32_t U2, std::int32_t V2, std::int32_t U3, std::int32_t V3);
+
+void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                          std::int32_t X3, std::int32_t Y3, float W1, float W2, float W3,
+                          std::int32_t U1, std::int32_t V1, std::int32_t U2, std::int32_t V2,
+                          std::int32_t U3, std::int32_t V3, const ModelTexture& Texture);
+
+}  // namespace brommel

@@ -324,6 +324,18 @@ TEST_F(RasteriserTest, ModelIsPerspectiveCorrect) {
   EXPECT_EQ(At(200, 50), ModelTexel(200, 50));
 }
 
+TEST_F(RasteriserTest, ModelPixelParameterIsStoredAsAFloat) {
+  // Row 50 spans columns 0..3 with 1/z from 1/4 to 1/8. At column 2 the
+  // parameter s = 2/3 is rounded to a float before 1/z is interpolated, which
+  // moves the stored 1/z by one unit in the last place.
+  FillModel({0, 0, 0, 0, 0.25f}, {3, 50, 0, 0, 0.125f}, {0, 100, 0, 0, 0.25f});
+  using L = long double;
+  const float S = static_cast<float>(L{2} / 3.0f);
+  const float Expected = static_cast<float>(0.25f + (L{0.125f} - 0.25f) * S);
+  ASSERT_NE(Expected, static_cast<float>(0.25f + (L{0.125f} - 0.25f) * (L{2} / 3.0f)));
+  EXPECT_EQ(InvDepthBuffer[50 * ScreenWidth + 2], Expected);
+}
+
 // A texel index outside the texture reads its nearest end; inside it the
 // index is formed as written, so the sky's column 1280 is the first texel of
 // the next row and the model texture's margin is read as it stands.

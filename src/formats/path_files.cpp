@@ -20,13 +20,15 @@ constexpr std::size_t MaxRealLength = 64;
 constexpr int MinPathKeys = 2;
 constexpr int MaxPathKeys = MaxCameraKeys - 2;
 
-float ReadPathReal(TextInput& In) { return In.ReadFloatViaExtended(MaxRealLength); }
+float ReadPathReal(TextInput& In) {
+  return In.ReadFloatViaExtended(MaxRealLength);
+}
 
 std::int32_t ReadPixelIndex(TextInput& In) {
   const std::int32_t index = In.ReadInteger(MaxIntegerLength);
   if (index < 0 || index >= WarpTableSize) {
-    In.Fail(In.TokenLine, "pixel index " + std::to_string(index) + " is outside 0.." +
-                              std::to_string(WarpTableSize - 1));
+    In.FailValue("pixel index " + std::to_string(index) + " is outside 0.." +
+                 std::to_string(WarpTableSize - 1));
   }
   return index;
 }
@@ -36,13 +38,13 @@ std::int32_t ReadPixelIndex(TextInput& In) {
 void LoadCameraPath(CameraPath& Path, const std::string& FileName) {
   TextInput in;
   if (!in.Open(FileName)) {
-    in.Fail(0, "cannot be opened, and a camera path needs " + std::to_string(MinPathKeys) +
-                   " to " + std::to_string(MaxPathKeys) + " keys");
+    in.Fail(0, "cannot be opened, and a camera path needs " + std::to_string(MinPathKeys) + " to " +
+                   std::to_string(MaxPathKeys) + " keys");
   }
   const int count = in.ReadInteger(MaxIntegerLength);
   if (count < MinPathKeys || count > MaxPathKeys) {
-    in.Fail(in.TokenLine, "key count " + std::to_string(count) + " is outside " +
-                              std::to_string(MinPathKeys) + ".." + std::to_string(MaxPathKeys));
+    in.FailValue("key count " + std::to_string(count) + " is outside " +
+                 std::to_string(MinPathKeys) + ".." + std::to_string(MaxPathKeys));
   }
   in.SkipLine();
   Path.Count = count;

@@ -18,9 +18,13 @@ namespace brommel {
 namespace {
 
 // Every character code up to the blank separates tokens.
-bool IsBlank(char C) { return static_cast<unsigned char>(C) <= 32; }
+bool IsBlank(char C) {
+  return static_cast<unsigned char>(C) <= 32;
+}
 
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+bool IsDigit(char C) {
+  return C >= '0' && C <= '9';
+}
 
 // Counts the digits at the start of S.
 std::size_t CountDigits(std::string_view S) {
@@ -84,6 +88,7 @@ bool TextInput::Open(const std::string& Name) {
   Position = 0;
   Line = 1;
   TokenLine = 1;
+  TokenMissing = false;
   std::FILE* file = std::fopen(Name.c_str(), "rb");
   if (file == nullptr) return false;
   char chunk[65536];
@@ -106,6 +111,7 @@ std::string_view TextInput::NextToken(std::size_t MaxLength) {
     ++Position;
   }
   TokenLine = Line;
+  TokenMissing = Position == Text.size();
   const std::size_t start = Position;
   while (Position < Text.size() && !IsBlank(Text[Position]) &&
          (MaxLength == AnyTokenLength || Position - start < MaxLength)) {
@@ -169,7 +175,7 @@ float TextInput::ReadFloatViaExtended(std::size_t MaxLength) {
 int TextInput::ReadCountRecord(const std::string& What, int Capacity) {
   const int count = ReadInteger();
   if (count < 0 || count > Capacity) {
-    Fail(TokenLine, What + " " + std::to_string(count) + " is outside 0.." + std::to_string(Capacity));
+    FailValue(What + " " + std::to_string(count) + " is outside 0.." + std::to_string(Capacity));
   }
   SkipLine();
   return count;
@@ -178,9 +184,13 @@ int TextInput::ReadCountRecord(const std::string& What, int Capacity) {
 int TextInput::ReadIndex(const std::string& What, int TableSize) {
   const int index = ReadInteger();
   if (index >= 0 && index < TableSize) return index;
-  if (TableSize == 0) Fail(TokenLine, What + " " + std::to_string(index) + " but the table is empty");
-  Fail(TokenLine, What + " " + std::to_string(index) + " is outside 0.." +
-                      std::to_string(TableSize - 1));
+  if (TableSize == 0) FailValue(What + " " + std::to_string(index) + " but the table is empty");
+  FailValue(What + " " + std::to_string(index) + " is outside 0.." + std::to_string(TableSize - 1));
+}
+
+void TextInput::FailValue(const std::string& Reason) const {
+  if (TokenMissing) Fail(TokenLine, Reason + " (the file ends here; missing numbers read as 0)");
+  Fail(TokenLine, Reason);
 }
 
 void TextInput::SkipLine() {

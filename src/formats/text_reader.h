@@ -16,11 +16,12 @@ namespace brommel {
 constexpr std::size_t AnyTokenLength = 0;
 
 struct TextInput {
-  std::string FileName;   // as given by the caller; every error names it
-  std::string Text;       // the whole file
+  std::string FileName;  // as given by the caller; every error names it
+  std::string Text;      // the whole file
   std::size_t Position = 0;
-  int Line = 1;           // line of Position, counting from 1
-  int TokenLine = 1;      // line of the last token read (or of the end of the text)
+  int Line = 1;               // line of Position, counting from 1
+  int TokenLine = 1;          // line of the last token read (or of the end of the text)
+  bool TokenMissing = false;  // the last number was read as 0 past the end of the text
 
   // Reads the whole file. Returns false when it cannot be opened; throws
   // DataError when it opens but cannot be read.
@@ -57,6 +58,9 @@ struct TextInput {
 
   // Throws DataError naming the file, Line and Reason.
   [[noreturn]] void Fail(int AtLine, const std::string& Reason) const;
+  // Refuses the value of the last number read, at its line; a number that was
+  // missing at the end of the file is said to be so.
+  [[noreturn]] void FailValue(const std::string& Reason) const;
 
  private:
   // The next token, or an empty view at the end of the text.

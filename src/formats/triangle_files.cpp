@@ -126,9 +126,9 @@ void LoadObject(TriangleList& List, const std::string& FileName, float Scale) {
 
     const int faceCount = in.ReadCountRecord("face count", MaxBlockFaces);
     if (faceCount > MaxTriangles - List.Count) {
-      in.Fail(in.TokenLine, "a block of " + std::to_string(faceCount) + " faces after " +
-                                std::to_string(List.Count) + " triangles exceeds the " +
-                                std::to_string(MaxTriangles) + " a list holds");
+      in.FailValue("a block of " + std::to_string(faceCount) + " faces after " +
+                   std::to_string(List.Count) + " triangles exceeds the " +
+                   std::to_string(MaxTriangles) + " a list holds");
     }
     for (int f = 0; f < faceCount; ++f) {
       in.ReadInteger();  // not used

@@ -1,0 +1,126 @@
+// Whole-frame filters on FrameBuffer, each one in-place pass in a fixed order.
+// Colour bytes are combined lane by lane in unsigned 32-bit arithmetic with
+// truncating shifts; only the low 8 bits of a lane are stored, so no lane ever
+// spills into its neighbour. Unless a filter says otherwise the top byte stays.
+#include "effects/filters.h"
+
+#include <cstddef>
+#include <span>
+
+#include "effects/pixel_ops.h"
+#include "state/frame.h"
+#include "state/warp.h"
+
+namespace brommel {
+
+namespace {
+
+constexpr Pixel TopByteMask = 0xFF000000u;
+// Bit offsets of blue, green and red inside a pixel.
+constexpr int ColourShifts[] = {0, 8, 16};
+
+constexpr std::uint32_t Lane(Pixel P, int Shift) {
+  return (P >> Shift) & 0xFFu;
+}
+
+// Each colour byte := (OwnWeight*own + OtherWeight*other) >> 8; top byte of
+// Own kept. Callers' weights add up to at most 256, so a lane stays 0..255.
+inline Pixel BlendColour(Pixel Own, std::uint32_t OwnWeight, Pixel Other,
+                         std::uint32_t OtherWeight) {
+  Pixel result = Own & TopByteMask;
+  for (const int shift : ColourShifts) {
+    const std::uint32_t c = (OwnWeight * Lane(Own, shift) + OtherWeight * Lane(Other, shift)) >> 8;
+    result |= (c & 0xFFu) << shift;
+  }
+  return result;
+}
+
+// Each colour byte := (2*own + next + below) >> 2; top byte of Own kept.
+inline Pixel SoftenColour(Pixel Own, Pixel Next, Pixel Below) {
+  Pixel result = Own & TopByteMask;
+  for (const int shift : ColourShifts) {
+    const std::uint32_t c = (2 * Lane(Own, shift) + Lane(Next, shift) + Lane(Below, shift)) >> 2;
+    result |= c << shift;
+  }
+  return result;
+}
+
+// All four bytes := byte*Level >> 8.
+inline Pixel ScaleAllBytes(Pixel P, std::uint32_t Level) {
+  Pixel result = 0;
+  for (int shift = 0; shift < 32; shift += 8) result |= ((Lane(P, shift) * Level) >> 8) << shift;
+  return result;
+}
+
+// Row y of FrameBuffer as a span of ScreenWidth pixels.
+inline std::span<Pixel, ScreenWidth> FrameRow(int Y) {
+  return std::span<Pixel, ScreenWidth>(
+      FrameBuffer.data() + static_cast<std::size_t>(Y) * ScreenWidth, ScreenWidth);
+}
+
+// The last pixel SoftenFrame rewrites: every pixel that has one below it.
+constexpr int SoftenedPixels = ScreenPixels - ScreenWidth;
+
+}  // namespace
+
+void FillFrame(std::uint32_t Colour) {
+  FrameBuffer.fill(Colour);
+}
+
+void FadeFrame(std::uint8_t Level) {
+  for (Pixel& p : FrameBuffer) p = ScaleAllBytes(p, Level);
+}
+
+void BrightenFrame(std::uint32_t Colour) {
+  for (Pixel& p : FrameBuffer) p = AddSaturated(p, Colour);
+  EndMmx();
+}
+
+void SmearRight(std::uint8_t Amount) {
+  // Weights add up to 255: every rewritten byte loses a little brightness.
+  const std::uint32_t own = 255u - Amount;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    const auto row = FrameRow(y);
+    for (int x = 1; x < ScreenWidth; ++x) row[x] = BlendColour(row[x], own, row[x - 1], Amount);
+  }
+}
+
+void SmearBoth(std::uint8_t Amount) {
+  const std::uint32_t own = 256u - Amount;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    const auto row = FrameRow(y);
+    for (int x = 1; x < ScreenWidth; ++x) row[x] = BlendColour(row[x], own, row[x - 1], Amount);
+    for (int x = ScreenWidth - 2; x >= 0; --x) {
+      row[x] = BlendColour(row[x], own, row[x + 1], Amount);
+    }
+  }
+}
+
+void SoftenFrame() {
+  // Both neighbours come later in the walk, so they still hold their old
+  // values; the last pixel of a row takes the first of the next row as "next".
+  for (int i = 0; i < SoftenedPixels; ++i) {
+    FrameBuffer[i] = SoftenColour(FrameBuffer[i], FrameBuffer[i + 1], FrameBuffer[i + ScreenWidth]);
+  }
+}
+
+void WarpBlend(std::int32_t Amount) {
+  EndMmx();
+  // Unsigned wrap-around keeps even a weight outside 0..256 well defined; the
+  // lane mask in BlendColour keeps every result a byte.
+  const std::uint32_t source = static_cast<std::uint32_t>(Amount);
+  const std::uint32_t target = 256u - source;
+  for (int i = 0; i < WarpTableSize; ++i) {
+    const auto t = static_cast<std::uint32_t>(WarpTargets[i]);
+    const auto s = static_cast<std::uint32_t>(WarpSources[i]);
+    // A negative index wraps to a huge unsigned one: one test rejects both.
+    if (t >= static_cast<std::uint32_t>(ScreenPixels) ||
+        s >= static_cast<std::uint32_t>(ScreenPixels)) {
+      continue;
+    }
+    FrameBuffer[t] = BlendColour(FrameBuffer[t], target, FrameBuffer[s], source);
+  }
+  EndMmx();
+}
+
+}  // namespace brommel

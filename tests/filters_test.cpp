@@ -53,7 +53,7 @@ TEST(SmearRight, UniformWhiteRowSettlesBelowWhite) {
     std::uint32_t settled;
   };
   for (const Case c : {Case{233, 12, 243}, Case{255, 255, 0}}) {
-    SCOPED_TRACE(testing::Message() << "Amount " << int(c.amount));
+    SCOPED_TRACE(::testing::Message() << "Amount " << int(c.amount));
     FillFrame(0xAAFFFFFF);
     SmearRight(c.amount);
     for (const int shift : {Blue, Green, Red}) {

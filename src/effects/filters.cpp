@@ -16,8 +16,6 @@ namespace brommel {
 namespace {
 
 constexpr Pixel TopByteMask = 0xFF000000u;
-// Bit offsets of blue, green and red inside a pixel.
-constexpr int ColourShifts[] = {0, 8, 16};
 
 constexpr std::uint32_t Lane(Pixel P, int Shift) {
   return (P >> Shift) & 0xFFu;
@@ -27,29 +25,18 @@ constexpr std::uint32_t Lane(Pixel P, int Shift) {
 // Own kept. Callers' weights add up to at most 256, so a lane stays 0..255.
 inline Pixel BlendColour(Pixel Own, std::uint32_t OwnWeight, Pixel Other,
                          std::uint32_t OtherWeight) {
-  Pixel result = Own & TopByteMask;
-  for (const int shift : ColourShifts) {
-    const std::uint32_t c = (OwnWeight * Lane(Own, shift) + OtherWeight * Lane(Other, shift)) >> 8;
-    result |= (c & 0xFFu) << shift;
-  }
-  return result;
+  const std::uint32_t b = (OwnWeight * Lane(Own, 0) + OtherWeight * Lane(Other, 0)) >> 8;
+  const std::uint32_t g = (OwnWeight * Lane(Own, 8) + OtherWeight * Lane(Other, 8)) >> 8;
+  const std::uint32_t r = (OwnWeight * Lane(Own, 16) + OtherWeight * Lane(Other, 16)) >> 8;
+  return (Own & TopByteMask) | (r & 0xFFu) << 16 | (g & 0xFFu) << 8 | (b & 0xFFu);
 }
 
 // Each colour byte := (2*own + next + below) >> 2; top byte of Own kept.
 inline Pixel SoftenColour(Pixel Own, Pixel Next, Pixel Below) {
-  Pixel result = Own & TopByteMask;
-  for (const int shift : ColourShifts) {
-    const std::uint32_t c = (2 * Lane(Own, shift) + Lane(Next, shift) + Lane(Below, shift)) >> 2;
-    result |= c << shift;
-  }
-  return result;
-}
-
-// All four bytes := byte*Level >> 8.
-inline Pixel ScaleAllBytes(Pixel P, std::uint32_t Level) {
-  Pixel result = 0;
-  for (int shift = 0; shift < 32; shift += 8) result |= ((Lane(P, shift) * Level) >> 8) << shift;
-  return result;
+  const std::uint32_t b = (2 * Lane(Own, 0) + Lane(Next, 0) + Lane(Below, 0)) >> 2;
+  const std::uint32_t g = (2 * Lane(Own, 8) + Lane(Next, 8) + Lane(Below, 8)) >> 2;
+  const std::uint32_t r = (2 * Lane(Own, 16) + Lane(Next, 16) + Lane(Below, 16)) >> 2;
+  return (Own & TopByteMask) | r << 16 | g << 8 | b;
 }
 
 // Row y of FrameBuffer as a span of ScreenWidth pixels.
@@ -58,7 +45,7 @@ inline std::span<Pixel, ScreenWidth> FrameRow(int Y) {
       FrameBuffer.data() + static_cast<std::size_t>(Y) * ScreenWidth, ScreenWidth);
 }
 
-// The last pixel SoftenFrame rewrites: every pixel that has one below it.
+// SoftenFrame rewrites every pixel that has one below it: all rows but the last.
 constexpr int SoftenedPixels = ScreenPixels - ScreenWidth;
 
 }  // namespace
@@ -68,7 +55,10 @@ void FillFrame(std::uint32_t Colour) {
 }
 
 void FadeFrame(std::uint8_t Level) {
-  for (Pixel& p : FrameBuffer) p = ScaleAllBytes(p, Level);
+  // Each byte on its own, the top byte too: the frame as a run of bytes.
+  const std::span<unsigned char> bytes(reinterpret_cast<unsigned char*>(FrameBuffer.data()),
+                                       sizeof(FrameBuffer));
+  for (unsigned char& b : bytes) b = static_cast<unsigned char>((b * Level) >> 8);
 }
 
 void BrightenFrame(std::uint32_t Colour) {
@@ -81,7 +71,9 @@ void SmearRight(std::uint8_t Amount) {
   const std::uint32_t own = 255u - Amount;
   for (int y = 0; y < ScreenHeight; ++y) {
     const auto row = FrameRow(y);
-    for (int x = 1; x < ScreenWidth; ++x) row[x] = BlendColour(row[x], own, row[x - 1], Amount);
+    // Column 0 is never rewritten; each rewritten pixel feeds the next one.
+    Pixel left = row[0];
+    for (int x = 1; x < ScreenWidth; ++x) left = row[x] = BlendColour(row[x], own, left, Amount);
   }
 }
 
@@ -89,9 +81,13 @@ void SmearBoth(std::uint8_t Amount) {
   const std::uint32_t own = 256u - Amount;
   for (int y = 0; y < ScreenHeight; ++y) {
     const auto row = FrameRow(y);
-    for (int x = 1; x < ScreenWidth; ++x) row[x] = BlendColour(row[x], own, row[x - 1], Amount);
+    // Rightwards first, then leftwards from the rightmost pixel, which keeps
+    // its value from the first pass; each pass feeds on its own results.
+    Pixel left = row[0];
+    for (int x = 1; x < ScreenWidth; ++x) left = row[x] = BlendColour(row[x], own, left, Amount);
+    Pixel right = row[ScreenWidth - 1];
     for (int x = ScreenWidth - 2; x >= 0; --x) {
-      row[x] = BlendColour(row[x], own, row[x + 1], Amount);
+      right = row[x] = BlendColour(row[x], own, right, Amount);
     }
   }
 }

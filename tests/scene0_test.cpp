@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -67,6 +69,54 @@ TEST_F(Scene0Test, WarpReadsThePictureWithinEightPixels) {
       const int sy = static_cast<int>(p - 1) / ScreenWidth;
       ASSERT_LE(std::abs(sx - x), 8) << "(" << x << ", " << y << ")";
       ASSERT_LE(std::abs(sy - y), 8) << "(" << x << ", " << y << ")";
+    }
+  }
+}
+
+// The fast displacement must round exactly as the 80-bit reference does.
+TEST(Scene0, FastDisplacementMatchesTheReference) {
+  std::mt19937_64 random(20240);
+  std::uniform_real_distribution<long double> wide(-1100.0L, 1100.0L);
+  std::uniform_real_distribution<long double> scene(0.0L, 50.0L);
+  std::uniform_int_distribution<int> base(0, 511);
+  for (int i = 0; i < 200000; ++i) {
+    const long double angle = i % 2 ? wide(random) : scene(random);
+    const int b = base(random);
+    ASSERT_EQ(DisplacedCoordinate(angle, b), DisplacedCoordinateReference(angle, b))
+        << std::hexfloat << "angle " << angle << " base " << b;
+  }
+  // Angles whose displaced value lies a few units in the last place away from
+  // a half: 8 sin(a) + base = k + 0.5.
+  for (int i = 0; i < 2000; ++i) {
+    const int b = base(random);
+    const int k = b - 8 + static_cast<int>(random() % 16);
+    const long double a0 = std::asin((k + 0.5L - b) / 8);
+    for (const long double a : {a0, std::numbers::pi_v<long double> - a0}) {
+      for (int step = -3; step <= 3; ++step) {
+        const long double angle = a + step * 1e-18L;
+        ASSERT_EQ(DisplacedCoordinate(angle, b), DisplacedCoordinateReference(angle, b))
+            << std::hexfloat << "angle " << angle << " base " << b;
+      }
+    }
+  }
+}
+
+TEST_F(Scene0Test, WarpedCopyMatchesTheReferenceWarp) {
+  FillPictureWithCoordinates();
+  constexpr long double pi = std::numbers::pi_v<long double>;
+  std::mt19937 random(99);
+  for (int run = 0; run < 3; ++run) {
+    const std::int32_t t = static_cast<std::int32_t>(random() % 9687);
+    CopyWarpedPicture(t);
+    for (int y = 102; y <= 281; ++y) {
+      for (int x = 12; x <= 499; ++x) {
+        const long double ax = x * (10 * pi) / 512 + y * (4 * pi) / 384 + t / 1700.0L;
+        const long double ay = y * (6 * pi) / 384 + x * (8 * pi) / 512 + t / 1200.0L;
+        const int sx = DisplacedCoordinateReference(ax, x);
+        const int sy = DisplacedCoordinateReference(ay, y);
+        ASSERT_EQ(FramePixel(x, y), static_cast<Pixel>(sy * ScreenWidth + sx + 1))
+            << "T " << t << " at (" << x << ", " << y << ")";
+      }
     }
   }
 }

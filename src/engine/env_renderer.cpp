@@ -5,7 +5,10 @@
 // ReflectionMap, FrameBuffer and DepthBuffer stays inside its buffer.
 #include "engine/env_renderer.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -23,6 +26,7 @@ using Extended = long double;
 constexpr Extended Pi = std::numbers::pi_v<long double>;
 constexpr float CosineLengthFloor = 0.00001f;  // keeps a zero-length vector from dividing by 0
 constexpr float HalfPi = 1.5707964f;           // pi/2 as a 32-bit float
+constexpr double AngleMargin = 0x1p-46;        // relative error allowance of the double angle
 
 // Map coordinates: angle 0..pi spreads over columns 1..1022 and rows 766..1,
 // so the outermost column and row on every side are never sampled.
@@ -156,6 +160,112 @@ std::int32_t LastUsable(std::int32_t Last, int Capacity) {
   return std::min(Last, Capacity - 1);
 }
 
+// A float that the plain formula From + (To - From) * Step / Count gives in
+// 80 bits, taken from doubles instead: From + Step * Slope is within
+// 2^-50.8 (|From| + |To|) of the 80-bit value for 0 <= Step <= Count, so where
+// the value minus and plus Margin = 2^-48 (|From| + |To|) round to the same
+// float, that float is the result; elsewhere the 80-bit formula decides.
+struct FloatRamp {
+  float From, To;
+  std::int32_t Count;
+  double Start, Slope, Margin;
+};
+
+constexpr double RampMarginScale = 0x1p-48;
+
+FloatRamp MakeRamp(float From, float To, std::int32_t Count) {
+  const double from = From, to = To;
+  return {From,
+          To,
+          Count,
+          from,
+          (to - from) / Count,
+          RampMarginScale * (std::fabs(from) + std::fabs(to))};
+}
+
+float RampAt(const FloatRamp& Ramp, std::int32_t Step) {
+  const double estimate = Ramp.Start + Step * Ramp.Slope;
+  const float low = static_cast<float>(estimate - Ramp.Margin);
+  const float high = static_cast<float>(estimate + Ramp.Margin);
+  // Equal bits and not NaN; -0 against +0 falls back, as the sign could go either way.
+  if (std::bit_cast<std::uint32_t>(low) == std::bit_cast<std::uint32_t>(high) && low == low) {
+    return low;
+  }
+  return InterpolateEdge(Ramp.From, Ramp.To, Step, Ramp.Count);
+}
+
+// Map column and row from doubles: Steps * H (or V) is within 2^-41 of the
+// 80-bit quotient, so a value more than 2^-30 away from a half rounds the
+// same; NaN and values beyond the map go to the plain form, which clamps.
+constexpr double NearHalf = 0.5 - 0x1p-30;
+constexpr double ColumnStepsPerRadian = MapColumnSteps / std::numbers::pi;
+constexpr double RowStepsPerRadian = MapRowSteps / std::numbers::pi;
+
+// The nearest integer to Value with ties to even (the conversion follows the
+// default rounding mode), and how far Value lies from it; NaN and values
+// beyond 32 bits give the lowest integer and an offset that fails any test.
+std::int32_t NearestInteger(double Value, double& Offset) {
+  const std::int32_t nearest = _mm_cvtsd_si32(_mm_set_sd(Value));
+  Offset = std::fabs(Value - nearest);
+  return nearest;
+}
+
+std::int32_t MapColumnFast(float H) {
+  double offset;
+  const std::int32_t nearest = NearestInteger(H * ColumnStepsPerRadian, offset);
+  if (offset < NearHalf && nearest >= 0 && nearest <= MapColumnSteps) return nearest + 1;
+  return MapColumn(H);
+}
+
+std::int32_t MapRowFast(float V) {
+  double offset;
+  const std::int32_t nearest = NearestInteger(V * RowStepsPerRadian, offset);
+  if (offset < NearHalf && nearest >= 0 && nearest <= MapRowSteps) return MapRowBottom - nearest;
+  return MapRow(V);
+}
+
+// (Rise * Step) div Count + From for 0 <= Step <= Count <= 511 and |Rise| <=
+// 1023, from doubles: the product with the rounded Rise / Count is within
+// 2^-41 of the quotient, whose distance from the next integer towards zero is
+// at least 1/511 unless it is one; a nudge of 2^-20 away from zero makes the
+// truncation land on the exact quotient's.
+struct IntegerRamp {
+  std::int32_t From;
+  double Slope, Nudge;
+};
+
+constexpr double IntegerRampNudge = 0x1p-20;
+
+IntegerRamp MakeIntegerRamp(std::int32_t From, std::int32_t To, std::int32_t Count) {
+  const std::int32_t rise = To - From;
+  return {From, static_cast<double>(rise) / Count, rise < 0 ? -IntegerRampNudge : IntegerRampNudge};
+}
+
+std::int32_t IntegerRampAt(const IntegerRamp& Ramp, std::int32_t Step) {
+  return Ramp.From + static_cast<std::int32_t>(Step * Ramp.Slope + Ramp.Nudge);
+}
+
+// One edge of a triangle from corner A down to corner B, walked row by row.
+struct EnvEdge {
+  std::int32_t X, Y, Rise, Rows;  // A.X, A.Y, B.X - A.X, B.Y - A.Y (wrapping)
+  FloatRamp Depth, H, V;
+};
+
+EnvEdge MakeEdge(const EnvCorner& A, const EnvCorner& B) {
+  const std::int32_t rows = WrapSub(B.Y, A.Y);
+  return {A.X,
+          A.Y,
+          WrapSub(B.X, A.X),
+          rows,
+          MakeRamp(A.Depth, B.Depth, rows),
+          MakeRamp(A.H, B.H, rows),
+          MakeRamp(A.V, B.V, rows)};
+}
+
+std::int32_t EdgeColumn(const EnvEdge& Edge, std::int32_t Row) {
+  return WrapAdd(WrapDiv(WrapMul(WrapSub(Row, Edge.Y), Edge.Rise), Edge.Rows), Edge.X);
+}
+
 }  // namespace
 
 void SetObjectMatrix(float AngleX, float AngleY, float AngleZ, float ScaleX, float ScaleY,
@@ -195,7 +305,8 @@ void TransformMesh(Mesh& Target) {
 }
 
 void ClearDepth(float Value) {
-  DepthBuffer.fill(Value);
+  const __m128 value = _mm_set1_ps(Value);
+  for (int i = 0; i < ScreenPixels; i += 4) _mm_storeu_ps(&DepthBuffer[i], value);
 }
 
 float VectorCosine(const EnvVector& P, const EnvVector& Q) {
@@ -207,14 +318,33 @@ float VectorCosine(const EnvVector& P, const EnvVector& Q) {
   return RoundToFloat((p1 * q1 + p2 * q2 + p3 * q3) / length);
 }
 
-float AngleFromCosine(float C) {
-  if (C < 0.0f) return RoundToFloat(Pi - AngleFromCosine(-C));
+float AngleFromCosineReference(float C) {
+  if (C < 0.0f) return RoundToFloat(Pi - AngleFromCosineReference(-C));
   if (C == 0.0f) return HalfPi;
   const Extended c = C;
   return RoundToFloat(std::atan(std::sqrt((1.0L - c * c) / c)));
 }
 
-void DrawEnvMesh(const Mesh& Source) {
+float AngleFromCosine(float C) {
+  if (C < 0.0f) return RoundToFloat(Pi - AngleFromCosine(-C));
+  if (C == 0.0f) return HalfPi;
+  // In doubles the angle is within 2^-50 of the 80-bit one, relatively; where
+  // it is more than 2^-46 from a float rounding boundary, both round alike.
+  // NaN and cosines beyond 1 fail the test and take the 80-bit form.
+  const double c = C;
+  const double angle = std::atan(std::sqrt((1.0 - c * c) / c));
+  const float low = static_cast<float>(angle * (1 - AngleMargin));
+  const float high = static_cast<float>(angle * (1 + AngleMargin));
+  if (low == high) return low;
+  return AngleFromCosineReference(C);
+}
+
+namespace {
+
+// The per-vertex work and the face tests of a mesh draw; Fill draws each
+// face that passes.
+template <typename Filler>
+void DrawMeshWith(const Mesh& Source, Filler Fill) {
   const Extended distance = ProjectionDistance;
   const std::int32_t lastVertex = LastUsable(Source.LastVertex, MaxMeshVertices);
   for (std::int32_t i = 0; i <= lastVertex; ++i) {
@@ -240,11 +370,14 @@ void DrawEnvMesh(const Mesh& Source) {
     if (!(Source.ViewVertices[face.A].Z > 0)) continue;
     // A corner at or behind the eye has no meaningful projection.
     if (!VertexInFront[face.A] || !VertexInFront[face.B] || !VertexInFront[face.C]) continue;
-    FillEnvTriangle(VertexCorners[face.A], VertexCorners[face.B], VertexCorners[face.C]);
+    Fill(VertexCorners[face.A], VertexCorners[face.B], VertexCorners[face.C]);
   }
 }
 
-void FillEnvTriangle(EnvCorner V1, EnvCorner V2, EnvCorner V3) {
+// Sorts the corners by row and splits a flat top; true when the triangle is
+// ready to walk, false when it has been drawn as two moved copies by Fill.
+template <typename Filler>
+bool SortOrSplit(EnvCorner& V1, EnvCorner& V2, EnvCorner& V3, Filler Fill) {
   if (V1.Y > V2.Y) std::swap(V1, V2);
   if (V1.Y > V3.Y) std::swap(V1, V3);
   if (V2.Y > V3.Y) std::swap(V2, V3);
@@ -254,37 +387,122 @@ void FillEnvTriangle(EnvCorner V1, EnvCorner V2, EnvCorner V3) {
   if (V1.Y == V2.Y) {
     EnvCorner moved = V1;
     moved.Y = WrapAdd(V1.Y, 1);
-    FillEnvTriangle(moved, V2, V3);
+    Fill(moved, V2, V3);
     moved.Y = WrapSub(V1.Y, 1);
-    FillEnvTriangle(moved, V2, V3);
+    Fill(moved, V2, V3);
+    return false;
+  }
+  return true;
+}
+
+// Whether a span from XA to XB draws anything once clamped to the screen.
+bool SpanVisible(std::int32_t XA, std::int32_t XB) {
+  return std::clamp(XA, 0, LastScreenColumn) < std::clamp(XB, 0, LastScreenColumn);
+}
+
+}  // namespace
+
+void DrawEnvMesh(const Mesh& Source) {
+  DrawMeshWith(Source, FillEnvTriangle);
+}
+
+void DrawEnvMeshReference(const Mesh& Source) {
+  DrawMeshWith(Source, FillEnvTriangleReference);
+}
+
+void FillEnvTriangle(EnvCorner V1, EnvCorner V2, EnvCorner V3) {
+  if (!SortOrSplit(V1, V2, V3, FillEnvTriangle)) return;
+  // The ramps need every row count and step to fit 32 bits; a triangle
+  // taller than that (from a corner projected almost onto the eye plane)
+  // takes the plain walk with its wrapping arithmetic.
+  if (std::int64_t{V3.Y} - V1.Y > std::numeric_limits<std::int32_t>::max()) {
+    FillEnvTriangleReference(V1, V2, V3);
     return;
   }
 
+  const EnvEdge longEdge = MakeEdge(V1, V3);
+  const EnvEdge upperEdge = MakeEdge(V1, V2);
+  const EnvEdge lowerEdge = MakeEdge(V2, V3);
   // Rows off screen draw nothing, so the walk is limited to the screen.
+  const std::int32_t firstRow = std::max<std::int32_t>(V1.Y, 0);
+  const std::int32_t lastRow = std::min<std::int32_t>(V3.Y, LastScreenRow);
+  for (std::int32_t i = firstRow; i <= lastRow; ++i) {
+    const EnvEdge& shortEdge = i <= V2.Y ? upperEdge : lowerEdge;
+    const EnvEdge* left = &longEdge;
+    const EnvEdge* right = &shortEdge;
+    std::int32_t leftX = EdgeColumn(longEdge, i);
+    std::int32_t rightX = EdgeColumn(shortEdge, i);
+    if (rightX < leftX) {
+      std::swap(left, right);
+      std::swap(leftX, rightX);
+    }
+    // The values at the ends matter only for a span that draws something.
+    if (!SpanVisible(leftX, rightX)) continue;
+    const std::int32_t leftStep = WrapSub(i, left->Y), rightStep = WrapSub(i, right->Y);
+    DrawEnvSpan(i, leftX, RampAt(left->Depth, leftStep), MapColumnFast(RampAt(left->H, leftStep)),
+                MapRowFast(RampAt(left->V, leftStep)), rightX, RampAt(right->Depth, rightStep),
+                MapColumnFast(RampAt(right->H, rightStep)),
+                MapRowFast(RampAt(right->V, rightStep)));
+  }
+}
+
+void FillEnvTriangleReference(EnvCorner V1, EnvCorner V2, EnvCorner V3) {
+  if (!SortOrSplit(V1, V2, V3, FillEnvTriangleReference)) return;
+
   const std::int32_t firstRow = std::max<std::int32_t>(V1.Y, 0);
   const std::int32_t lastRow = std::min<std::int32_t>(V3.Y, LastScreenRow);
   for (std::int32_t i = firstRow; i <= lastRow; ++i) {
     EnvCorner left = EdgePoint(V1, V3, i);
     EnvCorner right = i <= V2.Y ? EdgePoint(V1, V2, i) : EdgePoint(V2, V3, i);
     if (right.X < left.X) std::swap(left, right);
-    DrawEnvSpan(i, left.X, left.Depth, MapColumn(left.H), MapRow(left.V), right.X, right.Depth,
-                MapColumn(right.H), MapRow(right.V));
+    DrawEnvSpanReference(i, left.X, left.Depth, MapColumn(left.H), MapRow(left.V), right.X,
+                         right.Depth, MapColumn(right.H), MapRow(right.V));
   }
 }
 
-void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA, std::int32_t VA,
-                 std::int32_t XB, float DepthB, std::int32_t UB, std::int32_t VB) {
-  if (Y < 0 || Y > LastScreenRow) return;
+namespace {
+
+// The clamps shared by both span forms; false when nothing is drawn.
+inline bool ClampSpan(std::int32_t Y, std::int32_t& XA, std::int32_t& UA, std::int32_t& VA,
+                      std::int32_t& XB, std::int32_t& UB, std::int32_t& VB) {
+  if (Y < 0 || Y > LastScreenRow) return false;
   XA = std::clamp(XA, 0, LastScreenColumn);
   XB = std::clamp(XB, 0, LastScreenColumn);
-  if (XB <= XA) return;
+  if (XB <= XA) return false;
   // Map ends from the filler always lie inside the map; clamping them keeps
   // any other caller inside it too (values in between stay between the ends).
   UA = std::clamp(UA, 0, ReflectionWidth - 1);
   UB = std::clamp(UB, 0, ReflectionWidth - 1);
   VA = std::clamp(VA, 0, ReflectionHeight - 1);
   VB = std::clamp(VB, 0, ReflectionHeight - 1);
+  return true;
+}
 
+}  // namespace
+
+void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA, std::int32_t VA,
+                 std::int32_t XB, float DepthB, std::int32_t UB, std::int32_t VB) {
+  if (!ClampSpan(Y, XA, UA, VA, XB, UB, VB)) return;
+  const std::int32_t width = XB - XA;
+  const FloatRamp depth = MakeRamp(DepthA, DepthB, width);
+  const IntegerRamp u = MakeIntegerRamp(UA, UB, width);
+  const IntegerRamp v = MakeIntegerRamp(VA, VB, width);
+  const std::int32_t row = Y * ScreenWidth;
+  for (std::int32_t step = 0; step <= width; ++step) {
+    const float z = RampAt(depth, step);
+    float& stored = DepthBuffer[row + XA + step];
+    if (stored > z) {
+      stored = z;
+      FrameBuffer[row + XA + step] =
+          ReflectionMap[IntegerRampAt(v, step) * ReflectionWidth + IntegerRampAt(u, step)];
+    }
+  }
+}
+
+void DrawEnvSpanReference(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA,
+                          std::int32_t VA, std::int32_t XB, float DepthB, std::int32_t UB,
+                          std::int32_t VB) {
+  if (!ClampSpan(Y, XA, UA, VA, XB, UB, VB)) return;
   const Extended depthA = DepthA;
   const Extended depthRise = static_cast<Extended>(DepthB) - depthA;
   const std::int32_t width = XB - XA;

@@ -102,35 +102,33 @@ struct WarpRowTable {
   std::array<Extended, WarpRows> Cos[Displacements];
 };
 
-const WarpColumnTable& ColumnTable() {
-  static const WarpColumnTable table = [] {
-    WarpColumnTable t;
-    for (int i = 0; i < WarpColumns; ++i) {
-      const Extended terms[Displacements] = {ColumnTermX(WarpLeft + i), ColumnTermY(WarpLeft + i)};
-      for (int d = 0; d < Displacements; ++d) {
-        t.Sin8[d][i] = static_cast<double>(std::sin(terms[d])) * 8;
-        t.Cos8[d][i] = static_cast<double>(std::cos(terms[d])) * 8;
-      }
+WarpColumnTable BuildColumnTable() {
+  WarpColumnTable t;
+  for (int i = 0; i < WarpColumns; ++i) {
+    const Extended terms[Displacements] = {ColumnTermX(WarpLeft + i), ColumnTermY(WarpLeft + i)};
+    for (int d = 0; d < Displacements; ++d) {
+      t.Sin8[d][i] = static_cast<double>(std::sin(terms[d])) * 8;
+      t.Cos8[d][i] = static_cast<double>(std::cos(terms[d])) * 8;
     }
-    return t;
-  }();
-  return table;
+  }
+  return t;
 }
 
-const WarpRowTable& RowTable() {
-  static const WarpRowTable table = [] {
-    WarpRowTable t;
-    for (int i = 0; i < WarpRows; ++i) {
-      const Extended terms[Displacements] = {RowTermX(WarpTop + i), RowTermY(WarpTop + i)};
-      for (int d = 0; d < Displacements; ++d) {
-        t.Sin[d][i] = std::sin(terms[d]);
-        t.Cos[d][i] = std::cos(terms[d]);
-      }
+WarpRowTable BuildRowTable() {
+  WarpRowTable t;
+  for (int i = 0; i < WarpRows; ++i) {
+    const Extended terms[Displacements] = {RowTermX(WarpTop + i), RowTermY(WarpTop + i)};
+    for (int d = 0; d < Displacements; ++d) {
+      t.Sin[d][i] = std::sin(terms[d]);
+      t.Cos[d][i] = std::cos(terms[d]);
     }
-    return t;
-  }();
-  return table;
+  }
+  return t;
 }
+
+// Built once at program start; they depend on nothing but constants.
+const WarpColumnTable ColumnTable = BuildColumnTable();
+const WarpRowTable RowTable = BuildRowTable();
 
 // sin and cos of row term + phase for one frame, by angle addition in 80
 // bits, rounded to doubles.
@@ -140,7 +138,7 @@ struct WarpFrameRows {
 };
 
 void ComputeFrameRows(std::int32_t T, WarpFrameRows& Rows) {
-  const WarpRowTable& table = RowTable();
+  const WarpRowTable& table = RowTable;
   const Extended phases[Displacements] = {SlowPhase(T), FastPhase(T)};
   for (int d = 0; d < Displacements; ++d) {
     const Extended sinPhase = std::sin(phases[d]);
@@ -158,7 +156,7 @@ void ComputeFrameRows(std::int32_t T, WarpFrameRows& Rows) {
 // are recomputed with the 80-bit sine.
 void WarpRowSources(int Y, std::int32_t T, double Margin, const WarpFrameRows& Rows,
                     std::array<std::int32_t, WarpColumns>& Out) {
-  const WarpColumnTable& table = ColumnTable();
+  const WarpColumnTable& table = ColumnTable;
   const int r = Y - WarpTop;
   const __m128d sinRowX = _mm_set1_pd(Rows.Sin[0][r]), cosRowX = _mm_set1_pd(Rows.Cos[0][r]);
   const __m128d sinRowY = _mm_set1_pd(Rows.Sin[1][r]), cosRowY = _mm_set1_pd(Rows.Cos[1][r]);

@@ -53,7 +53,7 @@ std::int32_t WrapMul(std::int32_t A, std::int32_t B) {
 }
 // Truncating division; the one overflowing quotient (min / -1) wraps too.
 std::int32_t WrapDiv(std::int32_t A, std::int32_t B) {
-  return Wrap(std::int64_t{A} / B);
+  return B == -1 ? WrapSub(0, A) : A / B;
 }
 
 // Nearest integer, ties to even, kept to its low 32 bits. Values that have no
@@ -478,6 +478,67 @@ inline bool ClampSpan(std::int32_t Y, std::int32_t& XA, std::int32_t& UA, std::i
   return true;
 }
 
+constexpr int SpanGroup = 4;     // pixels per SSE2 step of the span loop
+constexpr int MapRowShift = 10;  // map index = v << 10 | u
+static_assert(ReflectionWidth == 1 << MapRowShift);
+
+// Steps 0.. of a span in groups of four: depths from the ramp (lanes whose
+// rounding is in doubt recomputed one by one), the strict depth test, then
+// the map reads for the lanes that pass. Returns the first step not done.
+std::int32_t DrawSpanGroups(std::int32_t First, std::int32_t Width, const FloatRamp& Depth,
+                            const IntegerRamp& U, const IntegerRamp& V) {
+  const __m128d start = _mm_set1_pd(Depth.Start), slope = _mm_set1_pd(Depth.Slope);
+  const __m128d margin = _mm_set1_pd(Depth.Margin);
+  const __m128d uSlope = _mm_set1_pd(U.Slope), uNudge = _mm_set1_pd(U.Nudge);
+  const __m128d vSlope = _mm_set1_pd(V.Slope), vNudge = _mm_set1_pd(V.Nudge);
+  const __m128i uFrom = _mm_set1_epi32(U.From), vFrom = _mm_set1_epi32(V.From);
+  const __m128d four = _mm_set1_pd(SpanGroup);
+  __m128d steps01 = _mm_setr_pd(0, 1), steps23 = _mm_setr_pd(2, 3);
+  std::int32_t step = 0;
+  for (; step + SpanGroup - 1 <= Width; step += SpanGroup) {
+    const __m128d estimate01 = _mm_add_pd(start, _mm_mul_pd(steps01, slope));
+    const __m128d estimate23 = _mm_add_pd(start, _mm_mul_pd(steps23, slope));
+    const __m128 low = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(estimate01, margin)),
+                                     _mm_cvtpd_ps(_mm_sub_pd(estimate23, margin)));
+    const __m128 high = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(estimate01, margin)),
+                                      _mm_cvtpd_ps(_mm_add_pd(estimate23, margin)));
+    const __m128i sure =
+        _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high)),
+                      _mm_castps_si128(_mm_cmpord_ps(low, low)));
+    __m128 z = low;
+    if (_mm_movemask_ps(_mm_castsi128_ps(sure)) != 0xF) {
+      alignas(16) float lanes[SpanGroup];
+      _mm_store_ps(lanes, z);
+      for (int k = 0; k < SpanGroup; ++k) lanes[k] = RampAt(Depth, step + k);
+      z = _mm_load_ps(lanes);
+    }
+    float* const depthAt = &DepthBuffer[First + step];
+    const __m128 stored = _mm_loadu_ps(depthAt);
+    const __m128 nearer = _mm_cmpgt_ps(stored, z);  // false for NaN, as the plain test
+    const int drawn = _mm_movemask_ps(nearer);
+    if (drawn != 0) {
+      _mm_storeu_ps(depthAt, _mm_or_ps(_mm_and_ps(nearer, z), _mm_andnot_ps(nearer, stored)));
+      const __m128i u = _mm_add_epi32(
+          uFrom,
+          _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(steps01, uSlope), uNudge)),
+                             _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(steps23, uSlope), uNudge))));
+      const __m128i v = _mm_add_epi32(
+          vFrom,
+          _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(steps01, vSlope), vNudge)),
+                             _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(steps23, vSlope), vNudge))));
+      alignas(16) std::int32_t index[SpanGroup];
+      _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                      _mm_add_epi32(_mm_slli_epi32(v, MapRowShift), u));
+      for (int k = 0; k < SpanGroup; ++k) {
+        if (drawn & (1 << k)) FrameBuffer[First + step + k] = ReflectionMap[index[k]];
+      }
+    }
+    steps01 = _mm_add_pd(steps01, four);
+    steps23 = _mm_add_pd(steps23, four);
+  }
+  return step;
+}
+
 }  // namespace
 
 void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA, std::int32_t VA,
@@ -487,13 +548,15 @@ void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA,
   const FloatRamp depth = MakeRamp(DepthA, DepthB, width);
   const IntegerRamp u = MakeIntegerRamp(UA, UB, width);
   const IntegerRamp v = MakeIntegerRamp(VA, VB, width);
-  const std::int32_t row = Y * ScreenWidth;
-  for (std::int32_t step = 0; step <= width; ++step) {
+  const std::int32_t first = Y * ScreenWidth + XA;
+  std::int32_t step = 0;
+  if (width + 1 >= SpanGroup) step = DrawSpanGroups(first, width, depth, u, v);
+  for (; step <= width; ++step) {
     const float z = RampAt(depth, step);
-    float& stored = DepthBuffer[row + XA + step];
+    float& stored = DepthBuffer[first + step];
     if (stored > z) {
       stored = z;
-      FrameBuffer[row + XA + step] =
+      FrameBuffer[first + step] =
           ReflectionMap[IntegerRampAt(v, step) * ReflectionWidth + IntegerRampAt(u, step)];
     }
   }

@@ -135,15 +135,18 @@ std::array<EnvCorner, MaxMeshVertices> VertexCorners;
 // Whether a vertex lies strictly in front of the eye (Z + ProjectionDistance < 0).
 std::array<bool, MaxMeshVertices> VertexInFront;
 
-EnvCorner ProjectVertex(const MeshVector& P, const MeshVector& N, Extended Distance) {
+using AngleRule = float (*)(float);
+
+EnvCorner ProjectVertex(const MeshVector& P, const MeshVector& N, Extended Distance,
+                        AngleRule Angle) {
   const EnvVector towardsLeft{-1.0f, 0.0f, 0.0f};
   const EnvVector towardsUp{0.0f, -1.0f, 0.0f};
   const float nx = static_cast<float>(N.X);
   const float ny = static_cast<float>(N.Y);
   const float nz = static_cast<float>(N.Z);
   EnvCorner corner;
-  corner.H = AngleFromCosine(VectorCosine(towardsLeft, {nx, 0.0f, nz}));
-  corner.V = AngleFromCosine(VectorCosine(towardsUp, {0.0f, ny, nz}));
+  corner.H = Angle(VectorCosine(towardsLeft, {nx, 0.0f, nz}));
+  corner.V = Angle(VectorCosine(towardsUp, {0.0f, ny, nz}));
   const Extended z = static_cast<Extended>(P.Z) + Distance;
   corner.X = WrapAdd(NearestWrapped(Distance * static_cast<Extended>(P.X) / z), ScreenCentreX);
   corner.Y = WrapAdd(NearestWrapped(Distance * static_cast<Extended>(P.Y) / z), ScreenCentreY);
@@ -341,17 +344,18 @@ float AngleFromCosine(float C) {
 
 namespace {
 
-// The per-vertex work and the face tests of a mesh draw; Fill draws each
-// face that passes.
+// The per-vertex work and the face tests of a mesh draw; Angle maps a
+// cosine to a map angle, Fill draws each face that passes.
 template <typename Filler>
-void DrawMeshWith(const Mesh& Source, Filler Fill) {
+void DrawMeshWith(const Mesh& Source, AngleRule Angle, Filler Fill) {
   const Extended distance = ProjectionDistance;
   const std::int32_t lastVertex = LastUsable(Source.LastVertex, MaxMeshVertices);
   for (std::int32_t i = 0; i <= lastVertex; ++i) {
     const MeshVector& p = Source.ViewVertices[i];
     // NaN compares false, so a NaN depth counts as not in front.
     VertexInFront[i] = static_cast<Extended>(p.Z) + distance < 0;
-    if (VertexInFront[i]) VertexCorners[i] = ProjectVertex(p, Source.ViewNormals[i], distance);
+    if (VertexInFront[i])
+      VertexCorners[i] = ProjectVertex(p, Source.ViewNormals[i], distance, Angle);
   }
 
   const std::int32_t lastFace = LastUsable(Source.LastFace, MaxMeshFaces);
@@ -403,11 +407,11 @@ bool SpanVisible(std::int32_t XA, std::int32_t XB) {
 }  // namespace
 
 void DrawEnvMesh(const Mesh& Source) {
-  DrawMeshWith(Source, FillEnvTriangle);
+  DrawMeshWith(Source, AngleFromCosine, FillEnvTriangle);
 }
 
 void DrawEnvMeshReference(const Mesh& Source) {
-  DrawMeshWith(Source, FillEnvTriangleReference);
+  DrawMeshWith(Source, AngleFromCosineReference, FillEnvTriangleReference);
 }
 
 void FillEnvTriangle(EnvCorner V1, EnvCorner V2, EnvCorner V3) {

@@ -37,9 +37,10 @@ void AddLogo() {
   }
 }
 
-}  // namespace
+using MeshDraw = void (*)(const Mesh&);
 
-void RenderScene1(std::int32_t T) {
+// One frame with the given form of the mesh draw.
+void RenderWith(std::int32_t T, MeshDraw DrawMesh) {
   EndMmx();
   FillFrame(0);
   ClearDepth(0.0f);
@@ -47,12 +48,22 @@ void RenderScene1(std::int32_t T) {
   SetObjectMatrix(TurnAngle(T, TurnPeriodX), TurnAngle(T, TurnPeriodY), TurnAngle(T, TurnPeriodZ),
                   ObjectScale, ObjectScale, ObjectScale);
   TransformMesh(Scene1Mesh);
-  DrawEnvMesh(Scene1Mesh);
+  DrawMesh(Scene1Mesh);
   EndMmx();
   WarpBlend(WarpAmount);
   SmearRight(SmearAmount);
   AddLogo();
   EndMmx();
+}
+
+}  // namespace
+
+void RenderScene1(std::int32_t T) {
+  RenderWith(T, DrawEnvMesh);
+}
+
+void RenderScene1Reference(std::int32_t T) {
+  RenderWith(T, DrawEnvMeshReference);
 }
 
 }  // namespace brommel

@@ -164,8 +164,9 @@ std::int32_t LastUsable(std::int32_t Last, int Capacity) {
 }
 
 // A float that the plain formula From + (To - From) * Step / Count gives in
-// 80 bits, taken from doubles instead: From + Step * Slope is within
-// 2^-50.8 (|From| + |To|) of the 80-bit value for 0 <= Step <= Count, so where
+// 80 bits, taken from doubles instead: From + Step * Slope, with Slope from a
+// division or a product with 1 / Count, is within 2^-50.6 (|From| + |To|) of
+// the 80-bit value for 0 <= Step <= Count, so where
 // the value minus and plus Margin = 2^-48 (|From| + |To|) round to the same
 // float, that float is the result; elsewhere the 80-bit formula decides.
 struct FloatRamp {
@@ -183,6 +184,25 @@ FloatRamp MakeRamp(float From, float To, std::int32_t Count) {
           Count,
           from,
           (to - from) / Count,
+          RampMarginScale * (std::fabs(from) + std::fabs(to))};
+}
+
+// 1 / Width for the widths a span can have, so spans need no division.
+constexpr int MaxSpanWidth = ScreenWidth - 1;
+const std::array<double, MaxSpanWidth + 1> SpanReciprocals = [] {
+  std::array<double, MaxSpanWidth + 1> table{};
+  for (int width = 1; width <= MaxSpanWidth; ++width) table[width] = 1.0 / width;
+  return table;
+}();
+
+// A span's depth ramp over Width (1..511) steps.
+FloatRamp MakeSpanRamp(float From, float To, std::int32_t Width) {
+  const double from = From, to = To;
+  return {From,
+          To,
+          Width,
+          from,
+          (to - from) * SpanReciprocals[Width],
           RampMarginScale * (std::fabs(from) + std::fabs(to))};
 }
 
@@ -228,8 +248,8 @@ std::int32_t MapRowFast(float V) {
 }
 
 // (Rise * Step) div Count + From for 0 <= Step <= Count <= 511 and |Rise| <=
-// 1023, from doubles: the product with the rounded Rise / Count is within
-// 2^-41 of the quotient, whose distance from the next integer towards zero is
+// 1023, from doubles: the product with Rise times the rounded 1 / Count is
+// within 2^-40 of the quotient, whose distance from the next integer towards zero is
 // at least 1/511 unless it is one; a nudge of 2^-20 away from zero makes the
 // truncation land on the exact quotient's.
 struct IntegerRamp {
@@ -239,9 +259,9 @@ struct IntegerRamp {
 
 constexpr double IntegerRampNudge = 0x1p-20;
 
-IntegerRamp MakeIntegerRamp(std::int32_t From, std::int32_t To, std::int32_t Count) {
+IntegerRamp MakeIntegerRamp(std::int32_t From, std::int32_t To, std::int32_t Width) {
   const std::int32_t rise = To - From;
-  return {From, static_cast<double>(rise) / Count, rise < 0 ? -IntegerRampNudge : IntegerRampNudge};
+  return {From, rise * SpanReciprocals[Width], rise < 0 ? -IntegerRampNudge : IntegerRampNudge};
 }
 
 std::int32_t IntegerRampAt(const IntegerRamp& Ramp, std::int32_t Step) {
@@ -581,7 +601,7 @@ void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA,
                  std::int32_t XB, float DepthB, std::int32_t UB, std::int32_t VB) {
   if (!ClampSpan(Y, XA, UA, VA, XB, UB, VB)) return;
   const std::int32_t width = XB - XA;
-  const FloatRamp depth = MakeRamp(DepthA, DepthB, width);
+  const FloatRamp depth = MakeSpanRamp(DepthA, DepthB, width);
   const IntegerRamp u = MakeIntegerRamp(UA, UB, width);
   const IntegerRamp v = MakeIntegerRamp(VA, VB, width);
   const std::int32_t first = Y * ScreenWidth + XA;

@@ -97,8 +97,8 @@ TEST_F(Scene1Test, LogoIsAddedOverTheObject) {
   }
 }
 
-// The frame with the fast mesh draw against the one with the plain draw, for a
-// random blob of 1500 faces, a random map and the real turn at several times.
+// The frame with the fast mesh draw and logo against the plain ones, for a
+// random blob of 1500 faces, a random map and logo, at several times.
 TEST_F(Scene1Test, FastFrameMatchesTheReferenceFrame) {
   std::mt19937 random(11);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
@@ -115,6 +115,7 @@ TEST_F(Scene1Test, FastFrameMatchesTheReferenceFrame) {
                            static_cast<std::int32_t>(random() % 600)};
   }
   for (Pixel& p : ReflectionMap) p = random() & 0x00FFFFFFu;
+  for (Pixel& p : Scene1Logo) p = random() % 2 ? random() : 0;
   for (const std::int32_t t : {0, 1234, 5000, 9686}) {
     RenderScene1Reference(t);
     const FramePixels expected = FrameBuffer;

@@ -87,29 +87,34 @@ TEST_F(Scene0Test, FastWarpMatchesTheReference) {
     FrameBuffer.fill(0);
     CopyWarpedPictureReference(t);
     const FramePixels expected = FrameBuffer;
-    FrameBuffer.fill(0);
-    CopyWarpedPicture(t);
-    for (int i = 0; i < ScreenPixels; ++i) {
-      ASSERT_EQ(FrameBuffer[i], expected[i])
-          << "T " << t << " at (" << i % ScreenWidth << ", " << i / ScreenWidth << ")";
+    for (const bool avx2 : {false, true}) {
+      FrameBuffer.fill(0);
+      CopyWarpedPictureGuarded(t, 0x1p-32, avx2);
+      for (int i = 0; i < ScreenPixels; ++i) {
+        ASSERT_EQ(FrameBuffer[i], expected[i]) << "T " << t << " AVX2 allowed " << avx2 << " at ("
+                                               << i % ScreenWidth << ", " << i / ScreenWidth << ")";
+      }
     }
   }
 }
 
 // With a wide margin most values take the 80-bit path; the frame must not
-// change. Over the scene's own times no value comes within 2e-7 of a
+// change, with SSE2 or AVX2. Over the scene's own times no value comes within 2e-7 of a
 // rounding boundary, so the normal margin never falls back there.
 TEST_F(Scene0Test, WarpFallbackGivesTheSameFrame) {
   FillPictureWithCoordinates();
   for (const std::int32_t t : {0, 3333, 9686}) {
     CopyWarpedPictureReference(t);
     const FramePixels expected = FrameBuffer;
-    for (const double margin : {0.1, 0.45, 0.5}) {
-      FrameBuffer.fill(0);
-      CopyWarpedPictureGuarded(t, margin);
-      for (int i = 0; i < ScreenPixels; ++i) {
-        ASSERT_EQ(FrameBuffer[i], expected[i]) << "T " << t << " margin " << margin << " at ("
-                                               << i % ScreenWidth << ", " << i / ScreenWidth << ")";
+    for (const bool avx2 : {false, true}) {
+      for (const double margin : {0x1p-32, 0.1, 0.45, 0.5}) {
+        FrameBuffer.fill(0);
+        CopyWarpedPictureGuarded(t, margin, avx2);
+        for (int i = 0; i < ScreenPixels; ++i) {
+          ASSERT_EQ(FrameBuffer[i], expected[i])
+              << "T " << t << " margin " << margin << " AVX2 allowed " << avx2 << " at ("
+              << i % ScreenWidth << ", " << i / ScreenWidth << ")";
+        }
       }
     }
   }

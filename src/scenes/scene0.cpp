@@ -3,7 +3,7 @@
 // lies inside FrameBuffer for any T, since the warp moves at most 8 pixels.
 #include "scenes/scene0.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -151,6 +151,15 @@ void ComputeFrameRows(std::int32_t T, WarpFrameRows& Rows) {
   }
 }
 
+// The source index of column X in row Y from the 80-bit sines.
+std::int32_t ExactWarpSource(int X, int Y, std::int32_t T) {
+  const std::int32_t sx =
+      DisplacedCoordinateReference(ColumnTermX(X) + RowTermX(Y) + SlowPhase(T), X);
+  const std::int32_t sy =
+      DisplacedCoordinateReference(RowTermY(Y) + ColumnTermY(X) + FastPhase(T), Y);
+  return sy * ScreenWidth + sx;
+}
+
 // One row of the warp: Out[i] := picture index of the source of column
 // 12 + i. Pairs of columns whose displacement lies near a rounding boundary
 // are recomputed with the 80-bit sine.
@@ -182,16 +191,47 @@ void WarpRowSources(int Y, std::int32_t T, double Margin, const WarpFrameRows& R
                       _mm_add_epi32(dx, _mm_slli_epi32(dy, 9)));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&Out[i]), index);
     if (near == 0) continue;
-    for (int k = 0; k < 2; ++k) {
-      const int x = WarpLeft + i + k;
-      const std::int32_t sx =
-          DisplacedCoordinateReference(ColumnTermX(x) + RowTermX(Y) + SlowPhase(T), x);
-      const std::int32_t sy =
-          DisplacedCoordinateReference(RowTermY(Y) + ColumnTermY(x) + FastPhase(T), Y);
-      Out[i + k] = sy * ScreenWidth + sx;
-    }
+    for (int k = 0; k < 2; ++k) Out[i + k] = ExactWarpSource(WarpLeft + i + k, Y, T);
   }
 }
+
+// The same row four columns at a time with AVX2, chosen at run time where the
+// processor has it; the same roundings of the same double operations.
+__attribute__((target("avx2"))) void WarpRowSourcesAvx2(
+    int Y, std::int32_t T, double Margin, const WarpFrameRows& Rows,
+    std::array<std::int32_t, WarpColumns>& Out) {
+  static_assert(WarpColumns % 4 == 0);
+  const WarpColumnTable& table = ColumnTable;
+  const int r = Y - WarpTop;
+  const __m256d sinRowX = _mm256_set1_pd(Rows.Sin[0][r]);
+  const __m256d cosRowX = _mm256_set1_pd(Rows.Cos[0][r]);
+  const __m256d sinRowY = _mm256_set1_pd(Rows.Sin[1][r]);
+  const __m256d cosRowY = _mm256_set1_pd(Rows.Cos[1][r]);
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d nearBoundary = _mm256_set1_pd(0.5 - Margin);
+  const __m128i rowBase =
+      _mm_add_epi32(_mm_set1_epi32(Y * ScreenWidth + WarpLeft), _mm_setr_epi32(0, 1, 2, 3));
+  for (int i = 0; i < WarpColumns; i += 4) {
+    const __m256d tx = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(&table.Sin8[0][i]), cosRowX),
+                                     _mm256_mul_pd(_mm256_loadu_pd(&table.Cos8[0][i]), sinRowX));
+    const __m256d ty = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(&table.Sin8[1][i]), cosRowY),
+                                     _mm256_mul_pd(_mm256_loadu_pd(&table.Cos8[1][i]), sinRowY));
+    const __m128i dx = _mm256_cvtpd_epi32(tx);  // nearest, ties to even
+    const __m128i dy = _mm256_cvtpd_epi32(ty);
+    const __m256d offX = _mm256_andnot_pd(signBit, _mm256_sub_pd(tx, _mm256_cvtepi32_pd(dx)));
+    const __m256d offY = _mm256_andnot_pd(signBit, _mm256_sub_pd(ty, _mm256_cvtepi32_pd(dy)));
+    const int near =
+        _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(offX, nearBoundary, _CMP_GT_OQ),
+                                        _mm256_cmp_pd(offY, nearBoundary, _CMP_GT_OQ)));
+    const __m128i index = _mm_add_epi32(_mm_add_epi32(rowBase, _mm_set1_epi32(i)),
+                                        _mm_add_epi32(dx, _mm_slli_epi32(dy, 9)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&Out[i]), index);
+    if (near == 0) continue;
+    for (int k = 0; k < 4; ++k) Out[i + k] = ExactWarpSource(WarpLeft + i + k, Y, T);
+  }
+}
+
+const bool ProcessorHasAvx2 = __builtin_cpu_supports("avx2");
 
 // Each colour byte := (Weight * that byte of From + (255 - Weight) * own) >> 8;
 // the top byte is kept.
@@ -351,10 +391,10 @@ void CopyWarpedPictureReference(std::int32_t T) {
 }
 
 void CopyWarpedPicture(std::int32_t T) {
-  CopyWarpedPictureGuarded(T, BoundaryMargin);
+  CopyWarpedPictureGuarded(T, BoundaryMargin, true);
 }
 
-void CopyWarpedPictureGuarded(std::int32_t T, double Margin) {
+void CopyWarpedPictureGuarded(std::int32_t T, double Margin, bool AllowAvx2) {
   if (std::abs(static_cast<std::int64_t>(T)) > FastWarpTimeLimit) {
     CopyWarpedPictureReference(T);
     return;
@@ -363,7 +403,11 @@ void CopyWarpedPictureGuarded(std::int32_t T, double Margin) {
   ComputeFrameRows(T, rows);
   std::array<std::int32_t, WarpColumns> sources;
   for (int y = WarpTop; y <= WarpBottom; ++y) {
-    WarpRowSources(y, T, Margin, rows, sources);
+    if (AllowAvx2 && ProcessorHasAvx2) {
+      WarpRowSourcesAvx2(y, T, Margin, rows, sources);
+    } else {
+      WarpRowSources(y, T, Margin, rows, sources);
+    }
     const auto row = FrameRow(y);
     for (int i = 0; i < WarpColumns; ++i) row[WarpLeft + i] = Scene0Picture[sources[i]];
   }

@@ -1,7 +1,9 @@
 // Environment-mapped mesh renderer: turns and scales a Mesh, maps each corner's
 // view normal to a ReflectionMap position and fills the faces with a strict
-// depth test. All arithmetic is 80-bit, rounded to float where values are
-// stored; integer edge arithmetic is 32-bit with wrap-around. Every read of
+// depth test. Results are those of 80-bit arithmetic rounded to float where
+// values are stored; the fast paths compute in doubles with an error bound
+// and take the 80-bit formula wherever a rounding could go either way.
+// Integer edge arithmetic is 32-bit with wrap-around. Every read of
 // ReflectionMap, FrameBuffer and DepthBuffer stays inside its buffer.
 #include "engine/env_renderer.h"
 

@@ -1,6 +1,8 @@
 // Scene 0: the sine-warped picture, the sweeping light band, the caption and
 // the closing fade. Nothing carries over between frames; every pixel written
 // lies inside FrameBuffer for any T, since the warp moves at most 8 pixels.
+// The warp's sines come from tables by angle addition with an error bound
+// (80-bit sines near rounding boundaries); plain forms are kept as references.
 #include "scenes/scene0.h"
 
 #include <immintrin.h>

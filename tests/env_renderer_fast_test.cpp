@@ -37,8 +37,9 @@ struct Buffers {
   DepthValues Depth;
 };
 
-// Runs Fast and Reference from the same start and reports the first
-// difference, with Context to reproduce it.
+// Runs Reference, then Fast with AVX2 spans allowed and with SSE2 spans
+// only, each from the same start, and reports the first difference with
+// Context to reproduce it.
 template <typename FastDraw, typename ReferenceDraw>
 void ExpectSameDraw(FastDraw Fast, ReferenceDraw Reference, const std::string& Context) {
   static Buffers start, expected;
@@ -47,19 +48,24 @@ void ExpectSameDraw(FastDraw Fast, ReferenceDraw Reference, const std::string& C
   Reference();
   expected.Frame = FrameBuffer;
   expected.Depth = DepthBuffer;
-  FrameBuffer = start.Frame;
-  DepthBuffer = start.Depth;
-  Fast();
-  if (FrameBuffer == expected.Frame &&
-      std::memcmp(DepthBuffer.data(), expected.Depth.data(), sizeof(DepthValues)) == 0) {
-    return;
-  }
-  for (int i = 0; i < ScreenPixels; ++i) {
-    ASSERT_EQ(FrameBuffer[i], expected.Frame[i])
-        << Context << " pixel (" << i % ScreenWidth << ", " << i / ScreenWidth << ")";
-    ASSERT_EQ(std::memcmp(&DepthBuffer[i], &expected.Depth[i], sizeof(float)), 0)
-        << Context << " depth (" << i % ScreenWidth << ", " << i / ScreenWidth << ") "
-        << DepthBuffer[i] << " against " << expected.Depth[i];
+  for (const bool wide : {true, false}) {
+    FrameBuffer = start.Frame;
+    DepthBuffer = start.Depth;
+    AllowWideEnvSpans(wide);
+    Fast();
+    AllowWideEnvSpans(true);
+    if (FrameBuffer == expected.Frame &&
+        std::memcmp(DepthBuffer.data(), expected.Depth.data(), sizeof(DepthValues)) == 0) {
+      continue;
+    }
+    for (int i = 0; i < ScreenPixels; ++i) {
+      ASSERT_EQ(FrameBuffer[i], expected.Frame[i])
+          << Context << " AVX2 " << wide << " pixel (" << i % ScreenWidth << ", " << i / ScreenWidth
+          << ")";
+      ASSERT_EQ(std::memcmp(&DepthBuffer[i], &expected.Depth[i], sizeof(float)), 0)
+          << Context << " AVX2 " << wide << " depth (" << i % ScreenWidth << ", " << i / ScreenWidth
+          << ") " << DepthBuffer[i] << " against " << expected.Depth[i];
+    }
   }
 }
 

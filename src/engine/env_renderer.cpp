@@ -7,7 +7,7 @@
 // ReflectionMap, FrameBuffer and DepthBuffer stays inside its buffer.
 #include "engine/env_renderer.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -508,6 +508,15 @@ constexpr int SpanGroup = 4;     // pixels per SSE2 step of the span loop
 constexpr int MapRowShift = 10;  // map index = v << 10 | u
 static_assert(ReflectionWidth == 1 << MapRowShift);
 
+// Lanes named in Unsure (bit k for step Step + k) := the 80-bit value.
+template <std::size_t Lanes>
+void RecomputeUnsure(const FloatRamp& Ramp, std::int32_t Step, int Unsure, float (&Values)[Lanes]) {
+  for (; Unsure != 0; Unsure &= Unsure - 1) {
+    const int k = std::countr_zero(static_cast<unsigned>(Unsure));
+    Values[k] = InterpolateEdge(Ramp.From, Ramp.To, Step + k, Ramp.Count);
+  }
+}
+
 // The lane masks for "the first n lanes", n = 0..4.
 struct LeadingLaneTable {
   alignas(16) std::int32_t Words[SpanGroup + 1][SpanGroup];
@@ -555,10 +564,10 @@ class SpanGroups {
         _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high)),
                       _mm_castps_si128(_mm_cmpord_ps(low, low)));
     __m128 z = low;
-    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(sure, inSpan))) != 0) {
+    if (const int unsure = _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(sure, inSpan)))) {
       alignas(16) float lanes[SpanGroup];
       _mm_store_ps(lanes, z);
-      for (int k = 0; k < Lanes; ++k) lanes[k] = RampAt(depth_, Step + k);
+      RecomputeUnsure(depth_, Step, unsure, lanes);
       z = _mm_load_ps(lanes);
     }
     float* const depthAt = &DepthBuffer[first_ + Step];
@@ -597,6 +606,81 @@ class SpanGroups {
   __m128i mapFrom_;
 };
 
+// The whole span eight pixels at a time with AVX2, the same double operations
+// as the SSE2 groups; masked loads, stores and gathers keep the lanes past the
+// span's end from touching memory.
+constexpr int WideGroup = 8;
+
+// A window of eight lane masks: the first n lanes of &LeadingWide[8 - n].
+alignas(32) const std::int32_t LeadingWide[2 * WideGroup] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                             0,  0,  0,  0,  0,  0,  0,  0};
+
+// trunc(step * Slope + Nudge) for eight steps (see IntegerRamp).
+__attribute__((target("avx2"))) inline __m256i WideMapSteps(__m256d Low, __m256d High,
+                                                            __m256d Slope, __m256d Nudge) {
+  return _mm256_setr_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(Low, Slope), Nudge)),
+                           _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(High, Slope), Nudge)));
+}
+
+// Eight doubles rounded to floats.
+__attribute__((target("avx2"))) inline __m256 WideFloats(__m256d Low, __m256d High) {
+  return _mm256_setr_m128(_mm256_cvtpd_ps(Low), _mm256_cvtpd_ps(High));
+}
+
+__attribute__((target("avx2"))) void DrawSpanWide(std::int32_t First, std::int32_t Width,
+                                                  const FloatRamp& Depth, const IntegerRamp& U,
+                                                  const IntegerRamp& V) {
+  const __m256d start = _mm256_set1_pd(Depth.Start), slope = _mm256_set1_pd(Depth.Slope);
+  const __m256d margin = _mm256_set1_pd(Depth.Margin);
+  const __m256d uSlope = _mm256_set1_pd(U.Slope), uNudge = _mm256_set1_pd(U.Nudge);
+  const __m256d vSlope = _mm256_set1_pd(V.Slope), vNudge = _mm256_set1_pd(V.Nudge);
+  const __m256i mapFrom = _mm256_set1_epi32(V.From * ReflectionWidth + U.From);
+  const __m256d firstFour = _mm256_setr_pd(0, 1, 2, 3);
+  const std::int32_t pixels = Width + 1;
+  for (std::int32_t step = 0; step < pixels; step += WideGroup) {
+    const int lanes = std::min(WideGroup, pixels - step);
+    const __m256i inSpan =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&LeadingWide[WideGroup - lanes]));
+    const __m256d steps0 = _mm256_add_pd(_mm256_set1_pd(step), firstFour);
+    const __m256d steps4 = _mm256_add_pd(steps0, _mm256_set1_pd(4));
+    const __m256d estimate0 = _mm256_add_pd(start, _mm256_mul_pd(steps0, slope));
+    const __m256d estimate4 = _mm256_add_pd(start, _mm256_mul_pd(steps4, slope));
+    const __m256 low =
+        WideFloats(_mm256_sub_pd(estimate0, margin), _mm256_sub_pd(estimate4, margin));
+    const __m256 high =
+        WideFloats(_mm256_add_pd(estimate0, margin), _mm256_add_pd(estimate4, margin));
+    const __m256i sure =
+        _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_castps_si256(low), _mm256_castps_si256(high)),
+                         _mm256_castps_si256(_mm256_cmp_ps(low, low, _CMP_ORD_Q)));
+    __m256 z = low;
+    if (const int unsure =
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(sure, inSpan)))) {
+      alignas(32) float exact[WideGroup];
+      _mm256_store_ps(exact, z);
+      RecomputeUnsure(Depth, step, unsure, exact);
+      z = _mm256_load_ps(exact);
+    }
+    float* const depthAt = &DepthBuffer[First + step];
+    const __m256 stored = _mm256_maskload_ps(depthAt, inSpan);
+    // Strictly nearer (false for NaN, as the plain test) and inside the span.
+    const __m256i nearer =
+        _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(stored, z, _CMP_GT_OQ)), inSpan);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(nearer)) == 0) continue;
+    _mm256_maskstore_ps(depthAt, nearer, z);
+    const __m256i index = _mm256_add_epi32(
+        mapFrom, _mm256_add_epi32(
+                     _mm256_slli_epi32(WideMapSteps(steps0, steps4, vSlope, vNudge), MapRowShift),
+                     WideMapSteps(steps0, steps4, uSlope, uNudge)));
+    const __m256i map = _mm256_mask_i32gather_epi32(
+        _mm256_setzero_si256(), reinterpret_cast<const int*>(ReflectionMap.data()), index, nearer,
+        sizeof(Pixel));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(&FrameBuffer[First + step]), nearer, map);
+  }
+}
+
+const bool ProcessorHasAvx2 = __builtin_cpu_supports("avx2");
+bool WideSpansAllowed = true;
+
 }  // namespace
 
 void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA, std::int32_t VA,
@@ -607,6 +691,10 @@ void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA,
   const IntegerRamp u = MakeIntegerRamp(UA, UB, width);
   const IntegerRamp v = MakeIntegerRamp(VA, VB, width);
   const std::int32_t first = Y * ScreenWidth + XA;
+  if (ProcessorHasAvx2 && WideSpansAllowed) {
+    DrawSpanWide(first, width, depth, u, v);
+    return;
+  }
   const std::int32_t pixels = width + 1;
   const SpanGroups groups(first, depth, u, v);
   if (pixels >= SpanGroup) {
@@ -630,6 +718,10 @@ void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA,
       }
     }
   }
+}
+
+void AllowWideEnvSpans(bool Allowed) {
+  WideSpansAllowed = Allowed;
 }
 
 void DrawEnvSpanReference(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA,

@@ -678,7 +678,10 @@ __attribute__((target("avx2"))) void DrawSpanWide(std::int32_t First, std::int32
   }
 }
 
-const bool ProcessorHasAvx2 = __builtin_cpu_supports("avx2");
+const bool ProcessorHasAvx2 = [] {
+  __builtin_cpu_init();  // static initialisers may run before the library has probed
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 bool WideSpansAllowed = true;
 
 }  // namespace

@@ -233,7 +233,10 @@ __attribute__((target("avx2"))) void WarpRowSourcesAvx2(
   }
 }
 
-const bool ProcessorHasAvx2 = __builtin_cpu_supports("avx2");
+const bool ProcessorHasAvx2 = [] {
+  __builtin_cpu_init();  // static initialisers may run before the library has probed
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 
 // Each colour byte := (Weight * that byte of From + (255 - Weight) * own) >> 8;
 // the top byte is kept.

@@ -17,15 +17,13 @@ namespace brommel {
 
 namespace {
 
-FilterWidth ActiveWidth = WidestFilterWidth();
+using simd::LoadFour;
+using simd::MakeStepWeights;
+using simd::StepWeights;
+using simd::StoreFour;
+using simd::WeighLanes;
 
-// The pixel vector that holds pixels I..I+3 of FrameBuffer.
-inline __m128i LoadFour(int I) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(FrameBuffer.data() + I));
-}
-inline void StoreFour(int I, __m128i Pixels) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(FrameBuffer.data() + I), Pixels);
-}
+FilterWidth ActiveWidth = WidestFilterWidth();
 
 // Per byte: floor((A + B) / 2). The rounding-up average minus the odd half.
 inline __m128i FloorAverage(__m128i A, __m128i B) {
@@ -37,27 +35,6 @@ inline __m128i FloorAverage(__m128i A, __m128i B) {
 inline __m128i KeepTopBytes(__m128i Colour, __m128i Top) {
   const __m128i colour_mask = _mm_set1_epi32(0x00FFFFFF);
   return _mm_or_si128(_mm_and_si128(colour_mask, Colour), _mm_andnot_si128(colour_mask, Top));
-}
-
-// Per-lane weights of a smear or blend step on pixels widened to 16-bit
-// lanes (B, G, R, top): the colour lanes take Own and Other weights, the top
-// lane keeps its own value through the weights 256 and 0.
-struct StepWeights {
-  __m128i own;
-  __m128i other;
-};
-
-inline StepWeights MakeStepWeights(std::uint32_t Own, std::uint32_t Other) {
-  const auto own = static_cast<short>(Own), other = static_cast<short>(Other);
-  return {_mm_set_epi16(256, own, own, own, 256, own, own, own),
-          _mm_set_epi16(0, other, other, other, 0, other, other, other)};
-}
-
-// (own*Own + other*Other) >> 8 per 16-bit lane. With weights adding up to
-// at most 256 and lanes of at most 255 the sum fits 16 bits exactly.
-inline __m128i WeighLanes(__m128i Own, __m128i Other, StepWeights W) {
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(Own, W.own), _mm_mullo_epi16(Other, W.other)),
-                        8);
 }
 
 // The smears run along x within a row but rows are independent: they walk
@@ -161,27 +138,49 @@ void SmearBandBoth(int Y0, StepWeights W) {
   }
 }
 
-// WarpBlend in groups of four consecutive entries. A group may be done as
-// one vector step (all reads, then all writes) when that cannot differ from
-// the table walk: every index lies in the frame and no entry reads a pixel
-// (as source or target) that an earlier entry of the group writes. Other
-// groups take the plain walk, entry by entry.
-constexpr int WarpGroup = 4;
-static_assert(WarpTableSize % WarpGroup == 0);
+// WarpBlend in windows of four consecutive entries. A window is done as one
+// vector step, all reads before all writes, when that cannot differ from the
+// table walk: every index lies in the frame and no entry reads a pixel (as
+// source or target) that an earlier entry of the window writes. Other windows
+// are walked entry by entry.
+constexpr int WarpWindow = 4;
+static_assert(WarpTableSize % WarpWindow == 0);
 
 inline __m128i LoadWarpEntries(const WarpTable& Table, int I) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Table.data() + I));
 }
 
-// True when Targets and Sources (4 entries each) may be done as one step.
-inline bool WarpGroupIsIndependent(__m128i Targets, __m128i Sources) {
-  // Signed compares after flipping the sign bit order the indices unsigned,
-  // so a negative index counts as huge.
+// Pixels of FrameBuffer at the indices of entries I..I+3 of Table.
+inline __m128i GatherFour(const WarpTable& Table, int I) {
+  return _mm_setr_epi32(
+      static_cast<int>(FrameBuffer[Table[I]]), static_cast<int>(FrameBuffer[Table[I + 1]]),
+      static_cast<int>(FrameBuffer[Table[I + 2]]), static_cast<int>(FrameBuffer[Table[I + 3]]));
+}
+
+// True when the window's targets are the run of pixels First..First+3 and
+// every source lies in the frame without reading a pixel of the run that an
+// earlier entry of the window writes: entry j may not read First..First+j-1.
+inline bool WarpWindowIsFreeRun(__m128i Targets, __m128i Sources, int First) {
+  if (static_cast<std::uint32_t>(First) > static_cast<std::uint32_t>(ScreenPixels - WarpWindow)) {
+    return false;
+  }
+  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i run = _mm_add_epi32(_mm_set1_epi32(First), lanes);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(Targets, run)) != 0xFFFF) return false;
+  // Unsigned (source - First) < j, through the sign flip.
   const __m128i flip = _mm_set1_epi32(INT32_MIN);
-  const __m128i limit = _mm_set1_epi32(ScreenPixels ^ INT32_MIN);
-  const __m128i inside = _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(Targets, flip), limit),
-                                       _mm_cmplt_epi32(_mm_xor_si128(Sources, flip), limit));
-  __m128i bad = _mm_xor_si128(inside, _mm_set1_epi32(-1));  // lanes with an index outside
+  const __m128i into_run =
+      _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(Sources, _mm_set1_epi32(First)), flip),
+                      _mm_xor_si128(lanes, flip));
+  return _mm_movemask_epi8(_mm_andnot_si128(into_run, simd::IndicesInFrame(Sources))) == 0xFFFF;
+}
+
+// True when any window may be done as one step: all indices in the frame,
+// and lane j's source and target differ from the targets of lanes 0..j-1.
+inline bool WarpWindowIsIndependent(__m128i Targets, __m128i Sources) {
+  const __m128i inside =
+      _mm_and_si128(simd::IndicesInFrame(Targets), simd::IndicesInFrame(Sources));
+  __m128i bad = _mm_xor_si128(inside, _mm_set1_epi32(-1));
   // Indices plus one are at least 1, so the zeros shifted into the low lanes
   // match nothing: lane j is compared with the targets of lanes j-1..j-3.
   const __m128i one = _mm_set1_epi32(1);
@@ -198,11 +197,14 @@ inline bool WarpGroupIsIndependent(__m128i Targets, __m128i Sources) {
   return _mm_movemask_epi8(bad) == 0;
 }
 
-// Four pixels of FrameBuffer at the indices of entries I..I+3 of Table.
-inline __m128i GatherFour(const WarpTable& Table, int I) {
-  return _mm_setr_epi32(
-      static_cast<int>(FrameBuffer[Table[I]]), static_cast<int>(FrameBuffer[Table[I + 1]]),
-      static_cast<int>(FrameBuffer[Table[I + 2]]), static_cast<int>(FrameBuffer[Table[I + 3]]));
+// Four target pixels blended towards their four sources.
+inline __m128i BlendFour(__m128i Targets, __m128i Sources, StepWeights W) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low =
+      WeighLanes(_mm_unpacklo_epi8(Targets, zero), _mm_unpacklo_epi8(Sources, zero), W);
+  const __m128i high =
+      WeighLanes(_mm_unpackhi_epi8(Targets, zero), _mm_unpackhi_epi8(Sources, zero), W);
+  return _mm_packus_epi16(low, high);
 }
 
 void FadeFrameSse2(std::uint8_t Level) {
@@ -247,26 +249,26 @@ void SmearBothSse2(std::uint8_t Amount) {
 
 void WarpBlendSse2(std::uint32_t Amount) {
   const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
-  const __m128i zero = _mm_setzero_si128();
-  for (int i = 0; i < WarpTableSize; i += WarpGroup) {
-    if (!WarpGroupIsIndependent(LoadWarpEntries(WarpTargets, i), LoadWarpEntries(WarpSources, i))) {
-      reference::WarpEntries(i, i + WarpGroup, static_cast<std::int32_t>(Amount));
-      continue;
+  for (int i = 0; i < WarpTableSize; i += WarpWindow) {
+    const __m128i target_indices = LoadWarpEntries(WarpTargets, i);
+    const __m128i source_indices = LoadWarpEntries(WarpSources, i);
+    const int first = WarpTargets[i];
+    if (WarpWindowIsFreeRun(target_indices, source_indices, first)) {
+      // The common layout: targets in pixel order, one load and one store.
+      StoreFour(first, BlendFour(LoadFour(first), GatherFour(WarpSources, i), weights));
+    } else if (WarpWindowIsIndependent(target_indices, source_indices)) {
+      const __m128i blended =
+          BlendFour(GatherFour(WarpTargets, i), GatherFour(WarpSources, i), weights);
+      FrameBuffer[WarpTargets[i]] = static_cast<Pixel>(_mm_cvtsi128_si32(blended));
+      FrameBuffer[WarpTargets[i + 1]] =
+          static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 1)));
+      FrameBuffer[WarpTargets[i + 2]] =
+          static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 2)));
+      FrameBuffer[WarpTargets[i + 3]] =
+          static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 3)));
+    } else {
+      simd::WarpEntriesOneByOne(i, i + WarpWindow, weights);
     }
-    const __m128i targets = GatherFour(WarpTargets, i);
-    const __m128i sources = GatherFour(WarpSources, i);
-    const __m128i low =
-        WeighLanes(_mm_unpacklo_epi8(targets, zero), _mm_unpacklo_epi8(sources, zero), weights);
-    const __m128i high =
-        WeighLanes(_mm_unpackhi_epi8(targets, zero), _mm_unpackhi_epi8(sources, zero), weights);
-    const __m128i blended = _mm_packus_epi16(low, high);
-    FrameBuffer[WarpTargets[i]] = static_cast<Pixel>(_mm_cvtsi128_si32(blended));
-    FrameBuffer[WarpTargets[i + 1]] =
-        static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 1)));
-    FrameBuffer[WarpTargets[i + 2]] =
-        static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 2)));
-    FrameBuffer[WarpTargets[i + 3]] =
-        static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 3)));
   }
 }
 

@@ -103,36 +103,23 @@ void SmearBandRight(int Y0, StepWeights W) {
   }
 }
 
-// SmearBoth keeps a band's first-pass columns here, still widened, for the
-// leftward pass: one register per column and row pair.
-__m128i SmearBandColumns[ScreenWidth][SmearRowPairs];
-
-void SmearBandBoth(int Y0, StepWeights W) {
-  __m128i chain[SmearRowPairs];
-  for (int x = 0; x < ScreenWidth; x += 4) {
+// The leftward pass over one band: column 511 keeps its value and starts
+// the chain, x = 510 down to 0 each take their right neighbour's new value.
+void SmearBandLeft(int Y0, StepWeights W) {
+  __m128i right[SmearRowPairs];
+  constexpr int LastBlock = ScreenWidth - 4;
+  for (int p = 0; p < SmearRowPairs; ++p) {
+    ColumnBlock columns;
+    LoadColumns(Y0 + 2 * p, LastBlock, columns);
+    right[p] = columns[3];
+    SmearBlockLeft<2>(columns, right[p], W);
+    StoreColumns(Y0 + 2 * p, LastBlock, columns);
+  }
+  for (int x = LastBlock - 4; x >= 0; x -= 4) {
     for (int p = 0; p < SmearRowPairs; ++p) {
       ColumnBlock columns;
       LoadColumns(Y0 + 2 * p, x, columns);
-      if (x == 0) {
-        chain[p] = columns[0];
-        SmearBlockRight<1>(columns, chain[p], W);
-      } else {
-        SmearBlockRight<0>(columns, chain[p], W);
-      }
-      for (int c = 0; c < 4; ++c) SmearBandColumns[x + c][p] = columns[c];
-    }
-  }
-  // Column 511 keeps its first-pass value and starts the leftward chain,
-  // which chain[] already holds.
-  for (int x = ScreenWidth - 4; x >= 0; x -= 4) {
-    for (int p = 0; p < SmearRowPairs; ++p) {
-      ColumnBlock columns;
-      for (int c = 0; c < 4; ++c) columns[c] = SmearBandColumns[x + c][p];
-      if (x == ScreenWidth - 4) {
-        SmearBlockLeft<2>(columns, chain[p], W);
-      } else {
-        SmearBlockLeft<3>(columns, chain[p], W);
-      }
+      SmearBlockLeft<3>(columns, right[p], W);
       StoreColumns(Y0 + 2 * p, x, columns);
     }
   }
@@ -244,7 +231,11 @@ void SmearRightSse2(std::uint8_t Amount) {
 
 void SmearBothSse2(std::uint8_t Amount) {
   const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
-  for (int y = 0; y < ScreenHeight; y += SmearRows) SmearBandBoth(y, weights);
+  for (int y = 0; y < ScreenHeight; y += SmearRows) {
+    // Each band finishes both passes while its rows are still in cache.
+    SmearBandRight(y, weights);
+    SmearBandLeft(y, weights);
+  }
 }
 
 void WarpBlendSse2(std::uint32_t Amount) {

@@ -124,35 +124,23 @@ BROMMEL_AVX2 void SmearBandRight(int Y0, StepWeights W) {
   }
 }
 
-// A band's first-pass columns, still widened, for SmearBoth's leftward pass.
-__m256i SmearBandColumns[ScreenWidth][SmearRowQuads];
-
-BROMMEL_AVX2 void SmearBandBoth(int Y0, StepWeights W) {
-  __m256i chain[SmearRowQuads];
-  for (int x = 0; x < ScreenWidth; x += 4) {
+// The leftward pass over one band: column 511 keeps its value and starts
+// the chain, x = 510 down to 0 each take their right neighbour's new value.
+BROMMEL_AVX2 void SmearBandLeft(int Y0, StepWeights W) {
+  __m256i right[SmearRowQuads];
+  constexpr int LastBlock = ScreenWidth - 4;
+  for (int q = 0; q < SmearRowQuads; ++q) {
+    ColumnBlock columns;
+    LoadColumns(Y0 + 4 * q, LastBlock, columns);
+    right[q] = columns[3];
+    SmearBlockLeft<2>(columns, right[q], W);
+    StoreColumns(Y0 + 4 * q, LastBlock, columns);
+  }
+  for (int x = LastBlock - 4; x >= 0; x -= 4) {
     for (int q = 0; q < SmearRowQuads; ++q) {
       ColumnBlock columns;
       LoadColumns(Y0 + 4 * q, x, columns);
-      if (x == 0) {
-        chain[q] = columns[0];
-        SmearBlockRight<1>(columns, chain[q], W);
-      } else {
-        SmearBlockRight<0>(columns, chain[q], W);
-      }
-      for (int c = 0; c < 4; ++c) SmearBandColumns[x + c][q] = columns[c];
-    }
-  }
-  // Column 511 keeps its first-pass value and starts the leftward chain,
-  // which chain[] already holds.
-  for (int x = ScreenWidth - 4; x >= 0; x -= 4) {
-    for (int q = 0; q < SmearRowQuads; ++q) {
-      ColumnBlock columns;
-      for (int c = 0; c < 4; ++c) columns[c] = SmearBandColumns[x + c][q];
-      if (x == ScreenWidth - 4) {
-        SmearBlockLeft<2>(columns, chain[q], W);
-      } else {
-        SmearBlockLeft<3>(columns, chain[q], W);
-      }
+      SmearBlockLeft<3>(columns, right[q], W);
       StoreColumns(Y0 + 4 * q, x, columns);
     }
   }
@@ -269,7 +257,11 @@ BROMMEL_AVX2 void SmearRight(std::uint8_t Amount) {
 
 BROMMEL_AVX2 void SmearBoth(std::uint8_t Amount) {
   const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
-  for (int y = 0; y < ScreenHeight; y += SmearRows) SmearBandBoth(y, weights);
+  for (int y = 0; y < ScreenHeight; y += SmearRows) {
+    // Each band finishes both passes while its rows are still in cache.
+    SmearBandRight(y, weights);
+    SmearBandLeft(y, weights);
+  }
 }
 
 BROMMEL_AVX2 void WarpBlend(std::uint32_t Amount) {

@@ -67,35 +67,35 @@ void FillTestFrame(FrameKind Kind, unsigned Seed) {
   }
 }
 
-// Runs Reference and Fast on copies of the current frame; empty when they
-// agree, else the first pixel that differs.
+// Runs Reference once and Fast at every width, each on a copy of the current
+// frame; empty when all agree, else the width and first pixel that differ.
 std::string CompareFilters(const std::function<void()>& Reference,
                            const std::function<void()>& Fast) {
   const FramePixels before = FrameBuffer;
   Reference();
   const FramePixels expected = FrameBuffer;
-  FrameBuffer = before;
-  Fast();
-  const auto [want, got] = std::mismatch(expected.begin(), expected.end(), FrameBuffer.begin());
-  if (want == expected.end()) return {};
-  const auto i = want - expected.begin();
-  std::ostringstream message;
-  message << "pixel " << i << " (" << i % ScreenWidth << ", " << i / ScreenWidth
-          << "): reference 0x" << std::hex << *want << ", fast 0x" << *got;
-  return message.str();
+  for (const FilterWidth width : RunnableWidths()) {
+    const FilterWidthScope scope(width);
+    FrameBuffer = before;
+    Fast();
+    const auto [want, got] = std::mismatch(expected.begin(), expected.end(), FrameBuffer.begin());
+    if (want == expected.end()) continue;
+    const auto i = want - expected.begin();
+    std::ostringstream message;
+    message << WidthName(width) << ": pixel " << i << " (" << i % ScreenWidth << ", "
+            << i / ScreenWidth << "): reference 0x" << std::hex << *want << ", fast 0x" << *got;
+    return message.str();
+  }
+  return {};
 }
 
-// Checks one filter call with an 8-bit or 32-bit argument on every width.
+// Checks one filter call with an 8-bit or 32-bit argument.
 template <typename Argument>
 void ExpectFilterMatches(const char* Name, void (*Fast)(Argument), void (*Reference)(Argument),
                          Argument Value, FrameKind Kind, unsigned Seed) {
-  for (const FilterWidth width : RunnableWidths()) {
-    const FilterWidthScope scope(width);
-    FillTestFrame(Kind, Seed);
-    const std::string mismatch = CompareFilters([&] { Reference(Value); }, [&] { Fast(Value); });
-    ASSERT_EQ(mismatch, "") << Name << "(" << +Value << ") at " << WidthName(width)
-                            << " on frame kind " << static_cast<int>(Kind) << ", seed " << Seed;
-  }
+  FillTestFrame(Kind, Seed);
+  ASSERT_EQ(CompareFilters([&] { Reference(Value); }, [&] { Fast(Value); }), "")
+      << Name << "(" << +Value << ") on frame kind " << static_cast<int>(Kind) << ", seed " << Seed;
 }
 
 TEST(FastFilters, ByteArgumentFiltersMatchForEveryValue) {
@@ -134,15 +134,11 @@ TEST(FastFilters, ColourArgumentFiltersMatch) {
 }
 
 TEST(FastFilters, SoftenFrameMatches) {
-  for (const FilterWidth width : RunnableWidths()) {
-    const FilterWidthScope scope(width);
-    for (const FrameKind kind : {FrameKind::Random, FrameKind::ExtremeBytes, FrameKind::White}) {
-      for (const unsigned seed : {1u, 2u, 3u}) {
-        FillTestFrame(kind, seed);
-        ASSERT_EQ(CompareFilters(reference::SoftenFrame, SoftenFrame), "")
-            << "SoftenFrame at " << WidthName(width) << " on frame kind " << static_cast<int>(kind)
-            << ", seed " << seed;
-      }
+  for (const FrameKind kind : {FrameKind::Random, FrameKind::ExtremeBytes, FrameKind::White}) {
+    for (const unsigned seed : {1u, 2u, 3u}) {
+      FillTestFrame(kind, seed);
+      ASSERT_EQ(CompareFilters(reference::SoftenFrame, SoftenFrame), "")
+          << "SoftenFrame on frame kind " << static_cast<int>(kind) << ", seed " << seed;
     }
   }
 }
@@ -157,6 +153,7 @@ enum class WarpKind {
   RepeatedTargets,  // a handful of targets written over and over
   SelfPairs,        // many entries with source = target among the others
   OutOfFrame,       // ripple with indices outside the frame sprinkled in
+  Permuted,         // every pixel a target once, in shuffled order
 };
 
 constexpr WarpKind AllWarpKinds[] = {WarpKind::Ripple,    WarpKind::LeftChains,
@@ -166,6 +163,9 @@ constexpr WarpKind AllWarpKinds[] = {WarpKind::Ripple,    WarpKind::LeftChains,
 void FillWarpTables(WarpKind Kind, unsigned Seed) {
   std::mt19937 random(Seed);
   const auto below = [&](int Limit) { return static_cast<int>(random() % Limit); };
+  std::vector<int> shuffled(WarpTableSize);
+  for (int i = 0; i < WarpTableSize; ++i) shuffled[i] = i;
+  if (Kind == WarpKind::Permuted) std::shuffle(shuffled.begin(), shuffled.end(), random);
   for (int i = 0; i < WarpTableSize; ++i) {
     int t = i, s = i;
     switch (Kind) {
@@ -199,6 +199,11 @@ void FillWarpTables(WarpKind Kind, unsigned Seed) {
       case WarpKind::SelfPairs:
         s = below(2) ? t : below(ScreenPixels);
         break;
+      case WarpKind::Permuted:
+        // Sources often name a target a few entries back.
+        t = shuffled[i];
+        s = below(4) ? below(ScreenPixels) : shuffled[std::max(0, i - 1 - below(8))];
+        break;
     }
     WarpTargets[i] = t;
     WarpSources[i] = s;
@@ -220,15 +225,12 @@ TEST(FastFilters, WarpBlendMatchesOnHazardousTables) {
     FillWarpTables(kind, table_seed);
     for (std::size_t k = 0; k < amounts.size(); ++k) {
       const auto frame_seed = static_cast<unsigned>(400 + k);
-      for (const FilterWidth width : RunnableWidths()) {
-        const FilterWidthScope scope(width);
-        FillTestFrame(FrameKind::Random, frame_seed);
-        const std::string mismatch = CompareFilters([&] { reference::WarpBlend(amounts[k]); },
-                                                    [&] { WarpBlend(amounts[k]); });
-        ASSERT_EQ(mismatch, "") << "WarpBlend(" << amounts[k] << ") at " << WidthName(width)
-                                << ", table kind " << static_cast<int>(kind) << " seed "
-                                << table_seed << ", frame seed " << frame_seed;
-      }
+      FillTestFrame(FrameKind::Random, frame_seed);
+      ASSERT_EQ(
+          CompareFilters([&] { reference::WarpBlend(amounts[k]); }, [&] { WarpBlend(amounts[k]); }),
+          "")
+          << "WarpBlend(" << amounts[k] << "), table kind " << static_cast<int>(kind) << " seed "
+          << table_seed << ", frame seed " << frame_seed;
     }
   }
   ResetWarpTables();

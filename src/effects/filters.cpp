@@ -23,6 +23,8 @@ using simd::StepWeights;
 using simd::StoreFour;
 using simd::WeighLanes;
 
+// Set while the program starts; a filter called before that (from another
+// module's start-up) finds the zero value, SSE2, which every x86-64 runs.
 FilterWidth ActiveWidth = WidestFilterWidth();
 
 // Per byte: floor((A + B) / 2). The rounding-up average minus the odd half.
@@ -162,8 +164,9 @@ inline bool WarpWindowIsFreeRun(__m128i Targets, __m128i Sources, int First) {
   return _mm_movemask_epi8(_mm_andnot_si128(into_run, simd::IndicesInFrame(Sources))) == 0xFFFF;
 }
 
-// True when any window may be done as one step: all indices in the frame,
-// and lane j's source and target differ from the targets of lanes 0..j-1.
+// True when a window with targets anywhere may be done as one step: all
+// indices in the frame, and lane j's source and target differ from the
+// targets of lanes 0..j-1.
 inline bool WarpWindowIsIndependent(__m128i Targets, __m128i Sources) {
   const __m128i inside =
       _mm_and_si128(simd::IndicesInFrame(Targets), simd::IndicesInFrame(Sources));
@@ -232,7 +235,8 @@ void SmearRightSse2(std::uint8_t Amount) {
 void SmearBothSse2(std::uint8_t Amount) {
   const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
   for (int y = 0; y < ScreenHeight; y += SmearRows) {
-    // Each band finishes both passes while its rows are still in cache.
+    // Rows are independent, so a band may finish both passes before the
+    // next band starts; its rows are still in cache for the second pass.
     SmearBandRight(y, weights);
     SmearBandLeft(y, weights);
   }

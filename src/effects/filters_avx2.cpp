@@ -1,11 +1,10 @@
 // The frame filters with 256-bit AVX2 vectors: eight pixels per step, four
-// rows per smear register, eight warp entries per group. Each function carries
-// its own target attribute, so the rest of the build stays plain x86-64.
+// rows per smear register, windows of eight warp entries. Each function
+// carries its own target attribute, so the rest of the build stays x86-64.
 #include <immintrin.h>
 
 #include <cstdint>
 
-#include "effects/filters_reference.h"
 #include "effects/filters_simd.h"
 #include "state/frame.h"
 #include "state/warp.h"
@@ -258,7 +257,8 @@ BROMMEL_AVX2 void SmearRight(std::uint8_t Amount) {
 BROMMEL_AVX2 void SmearBoth(std::uint8_t Amount) {
   const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
   for (int y = 0; y < ScreenHeight; y += SmearRows) {
-    // Each band finishes both passes while its rows are still in cache.
+    // Rows are independent, so a band may finish both passes before the
+    // next band starts; its rows are still in cache for the second pass.
     SmearBandRight(y, weights);
     SmearBandLeft(y, weights);
   }

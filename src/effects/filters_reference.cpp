@@ -99,12 +99,13 @@ void SoftenFrame() {
   }
 }
 
-void WarpEntries(int Begin, int End, std::int32_t Amount) {
+void WarpBlend(std::int32_t Amount) {
+  EndMmx();
   // Unsigned wrap-around keeps even a weight outside 0..256 well defined; the
   // lane mask in BlendColour keeps every result a byte.
   const std::uint32_t source = static_cast<std::uint32_t>(Amount);
   const std::uint32_t target = 256u - source;
-  for (int i = Begin; i < End; ++i) {
+  for (int i = 0; i < WarpTableSize; ++i) {
     const auto t = static_cast<std::uint32_t>(WarpTargets[i]);
     const auto s = static_cast<std::uint32_t>(WarpSources[i]);
     // A negative index wraps to a huge unsigned one: one test rejects both.
@@ -114,11 +115,6 @@ void WarpEntries(int Begin, int End, std::int32_t Amount) {
     }
     FrameBuffer[t] = BlendColour(FrameBuffer[t], target, FrameBuffer[s], source);
   }
-}
-
-void WarpBlend(std::int32_t Amount) {
-  EndMmx();
-  WarpEntries(0, WarpTableSize, Amount);
   EndMmx();
 }
 

@@ -15,8 +15,4 @@ void SmearBoth(std::uint8_t Amount);
 void SoftenFrame();
 void WarpBlend(std::int32_t Amount);
 
-// WarpBlend's walk over table entries Begin..End-1 alone, without EndMmx;
-// entries with an index outside the frame are skipped.
-void WarpEntries(int Begin, int End, std::int32_t Amount);
-
 }  // namespace brommel::reference

@@ -64,7 +64,8 @@ inline void WarpEntriesOneByOne(int Begin, int End, StepWeights W) {
         s >= static_cast<std::uint32_t>(ScreenPixels)) {
       continue;
     }
-    const __m128i own = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(FrameBuffer[t])), zero);
+    const __m128i own =
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(FrameBuffer[t])), zero);
     const __m128i other =
         _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(FrameBuffer[s])), zero);
     FrameBuffer[t] =

@@ -169,7 +169,8 @@ TEST_F(LoadingTest, TurnsTheScene2ModelAndStretchesTheScene3Model) {
 }
 
 // A missing file stops the sequence at its step with an error naming it;
-// nothing after the step runs (no later display, no scene flags).
+// nothing after the step runs (no later display, no scene flags before the
+// last picture).
 TEST_F(LoadingTest, AMissingFileStopsAtItsStepNamingIt) {
   struct Case {
     const char* Name;
@@ -195,7 +196,8 @@ TEST_F(LoadingTest, AMissingFileStopsAtItsStepNamingIt) {
       EXPECT_NE(std::string(e.what()).find(c.Name), std::string::npos) << e.what();
     }
     EXPECT_EQ(platform_.Presented.size(), c.DisplaysBefore);
-    EXPECT_FALSE(SceneActive[0]);
+    // The scene flags are set just before the second load screen is read.
+    EXPECT_EQ(SceneActive[0], c.DisplaysBefore == 30);
     std::filesystem::rename(saved, path);
   }
 }

@@ -89,6 +89,7 @@ TEST_F(TimelineTest, ASkippedIntervalLeavesOnlyTheCurrentSceneActive) {
   EXPECT_EQ(SceneActive, (std::array<bool, 6>{false, false, false, false, false, true}));
 
   SetUp();
+  platform_.Calls.clear();
   EXPECT_EQ(Frame(100000), (Calls{{5, 22504}}));
   EXPECT_EQ(std::count(platform_.Calls.begin(), platform_.Calls.end(), "PlayLoopSample"), 1);
 }

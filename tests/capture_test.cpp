@@ -221,8 +221,8 @@ TEST_F(CaptureTest, ErrorsAndHelpGiveTheirExitCodes) {
   }
   const ProgramResult help = Capture({"--help"});
   EXPECT_EQ(help.ExitCode, 0);
-  for (const char* option :
-       {"--data", "--fps", "--until", "--times", "--crc", "--png", "--video", "--quiet", "--help"}) {
+  for (const char* option : {"--data", "--fps", "--until", "--times", "--crc", "--png", "--video",
+                             "--quiet", "--help"}) {
     EXPECT_NE(help.Out.find(option), std::string::npos) << option;
   }
 }
@@ -260,7 +260,7 @@ TEST(CaptureOptions, FileNamesReachFfmpegAsPlainFiles) {
   EXPECT_EQ(args.back(), "file:-y; rm x.mp4");
   EXPECT_NE(std::find(args.begin(), args.end(), "file:http://music"), args.end());
   EXPECT_EQ(std::find(args.begin(), args.end(), "file:l.wav"), args.end());  // no scene 5
-  EXPECT_NE(std::find(args.begin(), args.end(), "2.000000"), args.end());     // -t
+  EXPECT_NE(std::find(args.begin(), args.end(), "2.000000"), args.end());    // -t
 }
 
 }  // namespace

@@ -26,8 +26,12 @@ constexpr Pixel Background = 0x5A000000;
 constexpr Pixel Source = 0x00FFFFFF;
 
 // The grey level WarpBlend(Amount) gives a black pixel pulled towards white.
-constexpr std::uint32_t Pulled(std::uint32_t Amount) { return Amount * 255 >> 8; }
-constexpr Pixel Grey(std::uint32_t Level) { return Level * 0x00010101u; }
+constexpr std::uint32_t Pulled(std::uint32_t Amount) {
+  return Amount * 255 >> 8;
+}
+constexpr Pixel Grey(std::uint32_t Level) {
+  return Level * 0x00010101u;
+}
 
 class FlightSceneTest : public ::testing::Test {
  protected:
@@ -52,9 +56,9 @@ class FlightSceneTest : public ::testing::Test {
   static Pixel At(int X, int Y) { return FrameBuffer[Y * ScreenWidth + X]; }
   void ExpectCameraAtKey0() const {
     const CameraKey& k = Scene2Path.Keys[0];
-    EXPECT_EQ(std::vector<float>({CameraX, CameraY, CameraZ, CameraAngleX, CameraAngleY,
-                                  CameraAngleZ}),
-              std::vector<float>({k.X, k.Y, k.Z, k.AngleX, k.AngleY, k.AngleZ}));
+    EXPECT_EQ(
+        std::vector<float>({CameraX, CameraY, CameraZ, CameraAngleX, CameraAngleY, CameraAngleZ}),
+        std::vector<float>({k.X, k.Y, k.Z, k.AngleX, k.AngleY, k.AngleZ}));
   }
 
   RecordingPlatform platform_;
@@ -69,16 +73,18 @@ TEST_F(FlightSceneTest, Scene2WarpsInvertsAndShowsTheTextLineOfItsTime) {
     bool Inverted;
     int Line;
   };
-  const Case cases[] = {{0, 246, false, 0},      {302, 246, false, 0},   {303, 246, false, 1},
-                        {605, 246, false, 1},    {606, 205, false, 2},   {9686, 205, false, 15},
-                        {9687, 246, true, 0},    {10292, 246, true, 1},  {10293, 205, false, 2},
-                        {19373, 205, false, 15}, {19374 + 606, 205, false, 2}};
+  const Case cases[] = {
+      {0, 246, false, 0},      {302, 246, false, 0},        {303, 246, false, 1},
+      {605, 246, false, 1},    {606, 205, false, 2},        {9686, 205, false, 15},
+      {9687, 246, true, 0},    {10292, 246, true, 1},       {10293, 205, false, 2},
+      {19373, 205, false, 15}, {19374 + 606, 205, false, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE("time " + std::to_string(c.Time));
     StartFrame();
     platform_.Calls.clear();
     RenderScene2(c.Time);
-    const Pixel warped = Background | (c.Inverted ? Grey(255 - Pulled(c.Warp)) : Grey(Pulled(c.Warp)));
+    const Pixel warped =
+        Background | (c.Inverted ? Grey(255 - Pulled(c.Warp)) : Grey(Pulled(c.Warp)));
     EXPECT_EQ(At(100, 100), warped);
     EXPECT_EQ(At(4, 360), warped);  // a zero text pixel leaves the frame alone
     // The text line is added after the inversion, not inverted itself.
@@ -124,13 +130,13 @@ TEST_F(FlightSceneTest, Scene3FadesInFromWhiteAndWarpsOut) {
     Pixel Expected;  // the colour bytes of a background pixel after the fades
   };
   const Case cases[] = {
-      {0, Grey(255)},                       // brighten by 255, warp 255
+      {0, Grey(255)},                          // brighten by 255, warp 255
       {2420, Grey((1 * 255 + 255 * 1) >> 8)},  // brighten by 1, warp 1
-      {2421, 0},                            // neither
-      {16145, 0},                           // no warp
-      {16146, 0},                           // warp 0 changes nothing
-      {19373, Grey(Pulled(253))},           // warp 253
-      {19374 + 2420, Grey(1)},              // wraps to 2420
+      {2421, 0},                               // neither
+      {16145, 0},                              // no warp
+      {16146, 0},                              // warp 0 changes nothing
+      {19373, Grey(Pulled(253))},              // warp 253
+      {19374 + 2420, Grey(1)},                 // wraps to 2420
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("time " + std::to_string(c.Time));

@@ -111,9 +111,9 @@ TEST_F(LoadingTest, ReadsTheSoundtrackWholeAndStartsTheTimeline) {
   platform_.Calls.clear();
   platform_.Tick = 0xFFFFF000u;
   StartTimeline();
-  EXPECT_EQ(platform_.Calls, (std::vector<std::string>{"HoldFrame 7500",
-                                                       "StartMusic " + std::to_string(bytes.size()),
-                                                       "TickCount"}));
+  EXPECT_EQ(platform_.Calls,
+            (std::vector<std::string>{"HoldFrame 7500",
+                                      "StartMusic " + std::to_string(bytes.size()), "TickCount"}));
   EXPECT_EQ(StartTick, 0xFFFFF000u);
 }
 
@@ -176,12 +176,18 @@ TEST_F(LoadingTest, AMissingFileStopsAtItsStepNamingIt) {
     const char* Name;
     std::size_t DisplaysBefore;  // progress displays shown before the step
   };
-  const Case cases[] = {{"loadscreen.png", 1},        {"scene1_cutsphere.mesh", 4},
-                        {"scene2_text.png", 7},       {"scene2_bublo.raw", 8},
-                        {"scene2.camera", 12},        {"scene3.map", 14},
-                        {"scene4_fn003.png", 21},     {"sky.object", 27},
-                        {"weight.dat", 28},           {"loop.wav", 29},
-                        {"kwer_murkel_theme.mp3", 29}, {"loadscreen2.png", 30}};
+  const Case cases[] = {{"loadscreen.png", 1},
+                        {"scene1_cutsphere.mesh", 4},
+                        {"scene2_text.png", 7},
+                        {"scene2_bublo.raw", 8},
+                        {"scene2.camera", 12},
+                        {"scene3.map", 14},
+                        {"scene4_fn003.png", 21},
+                        {"sky.object", 27},
+                        {"weight.dat", 28},
+                        {"loop.wav", 29},
+                        {"kwer_murkel_theme.mp3", 29},
+                        {"loadscreen2.png", 30}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string path = File(c.Name);

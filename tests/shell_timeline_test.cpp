@@ -51,10 +51,9 @@ using Calls = std::vector<std::pair<int, std::int32_t>>;
 
 TEST_F(TimelineTest, EachFrameDrawsTheSceneOfItsIntervalWithItsLocalTime) {
   const std::pair<std::int32_t, Calls> frames[] = {
-      {0, {{0, 0}}},          {9686, {{0, 9686}}},     {9687, {{1, 0}}},
-      {19373, {{1, 9686}}},   {19374, {{2, 0}}},       {38747, {{2, 19373}}},
-      {38748, {{3, 0}}},      {58121, {{3, 19373}}},   {58122, {{4, 0}}},
-      {77495, {{4, 19373}}},  {77496, {{5, 0}}},       {77496, {{5, 0}}},
+      {0, {{0, 0}}},           {9686, {{0, 9686}}},   {9687, {{1, 0}}},  {19373, {{1, 9686}}},
+      {19374, {{2, 0}}},       {38747, {{2, 19373}}}, {38748, {{3, 0}}}, {58121, {{3, 19373}}},
+      {58122, {{4, 0}}},       {77495, {{4, 19373}}}, {77496, {{5, 0}}}, {77496, {{5, 0}}},
       {1000000, {{5, 922504}}}};
   for (const auto& [time, calls] : frames) {
     EXPECT_EQ(Frame(time), calls) << "Elapsed " << time;
@@ -102,8 +101,8 @@ TEST_F(TimelineTest, ElapsedIsTheWrappingDifferenceFromStartTick) {
 }
 
 TEST(SceneAt, ChoosesTheSceneWhoseIntervalHoldsTheTime) {
-  const std::pair<std::int32_t, int> cases[] = {{-5, 0},    {0, 0},     {9686, 0},   {9687, 1},
-                                                {19374, 2}, {38747, 2}, {38748, 3},  {58122, 4},
+  const std::pair<std::int32_t, int> cases[] = {{-5, 0},    {0, 0},     {9686, 0},      {9687, 1},
+                                                {19374, 2}, {38747, 2}, {38748, 3},     {58122, 4},
                                                 {77495, 4}, {77496, 5}, {2147483647, 5}};
   for (const auto& [time, scene] : cases) EXPECT_EQ(SceneAt(time), scene) << time;
 }

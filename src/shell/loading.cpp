@@ -45,7 +45,9 @@ constexpr float Scene3Stretch = 3.0f;
 constexpr float Scene1MeshScale = 0.5f;
 constexpr float SkyScale = 100.0f;
 
-std::string DataFile(const std::string& DataDir, const char* Name) { return DataDir + "/" + Name; }
+std::string DataFile(const std::string& DataDir, const char* Name) {
+  return DataDir + "/" + Name;
+}
 
 // Decodes a picture into StagingImage and copies the step's fixed window.
 void LoadPicture(const std::string& FileName, std::span<Pixel> Target, int Width, int Height,
@@ -114,8 +116,8 @@ void SetUpAudio(const std::string& DataDir) {
 }
 
 std::span<Pixel> Scene4Frame(int Index) {
-  return std::span<Pixel>(Scene4Frames).subspan(static_cast<std::size_t>(Index) * Scene4FramePixels,
-                                                Scene4FramePixels);
+  return std::span<Pixel>(Scene4Frames)
+      .subspan(static_cast<std::size_t>(Index) * Scene4FramePixels, Scene4FramePixels);
 }
 
 }  // namespace
@@ -188,9 +190,9 @@ void LoadAssets(const std::string& DataDir) {
   showProgress();
   LoadPicture(file("scene3_sub.png"), Scene3Sub, ScreenWidth, ScreenHeight, ScreenWidth);
   // The animation runs forward and back: 1, 2, 3, 4, 3, 2.
-  constexpr const char* Scene4Files[Scene4FrameCount] = {
-      "scene4_fn001.png", "scene4_fn002.png", "scene4_fn003.png",
-      "scene4_fn004.png", "scene4_fn003.png", "scene4_fn002.png"};
+  constexpr const char* Scene4Files[Scene4FrameCount] = {"scene4_fn001.png", "scene4_fn002.png",
+                                                         "scene4_fn003.png", "scene4_fn004.png",
+                                                         "scene4_fn003.png", "scene4_fn002.png"};
   for (int f = 0; f < Scene4FrameCount; ++f) {
     showProgress();
     LoadPicture(file(Scene4Files[f]), Scene4Frame(f), Scene4FrameWidth, ScreenHeight,

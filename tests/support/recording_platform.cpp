@@ -3,15 +3,23 @@
 
 namespace brommel::testing {
 
-RecordingPlatform::RecordingPlatform() { SetPlatform(*this); }
-RecordingPlatform::~RecordingPlatform() { ResetPlatform(); }
+RecordingPlatform::RecordingPlatform() {
+  SetPlatform(*this);
+}
+RecordingPlatform::~RecordingPlatform() {
+  ResetPlatform();
+}
 
 void RecordingPlatform::PresentFrame() {
   Calls.push_back("PresentFrame");
   Presented.push_back(FrameBuffer);
 }
-void RecordingPlatform::HideMousePointer() { Calls.push_back("HideMousePointer"); }
-void RecordingPlatform::CentreMouseCursor() { Calls.push_back("CentreMouseCursor"); }
+void RecordingPlatform::HideMousePointer() {
+  Calls.push_back("HideMousePointer");
+}
+void RecordingPlatform::CentreMouseCursor() {
+  Calls.push_back("CentreMouseCursor");
+}
 void RecordingPlatform::SetUpAudio(const std::string& LoopWavPath) {
   Calls.push_back("SetUpAudio " + LoopWavPath);
 }
@@ -21,7 +29,9 @@ void RecordingPlatform::HoldFrame(std::uint32_t Milliseconds) {
 void RecordingPlatform::StartMusic(std::span<const std::uint8_t> Music) {
   Calls.push_back("StartMusic " + std::to_string(Music.size()));
 }
-void RecordingPlatform::PlayLoopSample() { Calls.push_back("PlayLoopSample"); }
+void RecordingPlatform::PlayLoopSample() {
+  Calls.push_back("PlayLoopSample");
+}
 std::uint32_t RecordingPlatform::TickCount() {
   Calls.push_back("TickCount");
   return Tick;

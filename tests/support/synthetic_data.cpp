@@ -25,15 +25,15 @@ struct PictureSpec {
 };
 
 constexpr PictureSpec Pictures[] = {
-    {"loadscreen.png", 512, 384, false},    {"scene0_tarvel.png", 512, 384, false},
-    {"scene0_here.png", 512, 64, true},     {"scene1_reflection.png", 1024, 768, false},
-    {"scene1_brommel.png", 512, 128, true}, {"scene2_text.png", 512, 384, true},
+    {"loadscreen.png", 512, 384, false},        {"scene0_tarvel.png", 512, 384, false},
+    {"scene0_here.png", 512, 64, true},         {"scene1_reflection.png", 1024, 768, false},
+    {"scene1_brommel.png", 512, 128, true},     {"scene2_text.png", 512, 384, true},
     {"scene2_totalmap.png", 1280, 1280, false}, {"scene2_2003.png", 128, 384, true},
     {"scene3_totalmap.png", 1280, 1280, false}, {"scene3_new.png", 512, 384, true},
-    {"scene3_sub.png", 512, 384, true},     {"scene4_fn001.png", 296, 384, false},
-    {"scene4_fn002.png", 296, 384, false},  {"scene4_fn003.png", 296, 384, false},
-    {"scene4_fn004.png", 296, 384, false},  {"scene5_back.png", 512, 384, false},
-    {"scene5_list.png", 256, 1280, true},   {"scene2_sky.png", 1280, 1280, false},
+    {"scene3_sub.png", 512, 384, true},         {"scene4_fn001.png", 296, 384, false},
+    {"scene4_fn002.png", 296, 384, false},      {"scene4_fn003.png", 296, 384, false},
+    {"scene4_fn004.png", 296, 384, false},      {"scene5_back.png", 512, 384, false},
+    {"scene5_list.png", 256, 1280, true},       {"scene2_sky.png", 1280, 1280, false},
     {"loadscreen2.png", 512, 384, false},
 };
 
@@ -71,7 +71,8 @@ std::string WriteMesh() {
                            {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
   std::ostringstream out;
   out << "6\n";
-  for (const auto& a : axes) out << a[0] * Radius << ' ' << a[1] * Radius << ' ' << a[2] * Radius << '\n';
+  for (const auto& a : axes)
+    out << a[0] * Radius << ' ' << a[1] * Radius << ' ' << a[2] * Radius << '\n';
   out << "8\n";
   for (const auto& f : faces) out << "3 " << f[0] << ' ' << f[1] << ' ' << f[2] << '\n';
   for (const auto& a : axes) out << a[0] << ' ' << a[1] << ' ' << a[2] << '\n';
@@ -112,7 +113,8 @@ std::string WriteLandscape(int Cells, int Seed, std::string& Map) {
   raw.precision(9);
   auto emit = [&](int p, int q, int r) {
     if (!FacesOrigin(vertices[p], vertices[q], vertices[r])) std::swap(q, r);
-    for (int k : {p, q, r}) raw << vertices[k].A << ' ' << vertices[k].B << ' ' << vertices[k].C << ' ';
+    for (int k : {p, q, r})
+      raw << vertices[k].A << ' ' << vertices[k].B << ' ' << vertices[k].C << ' ';
     raw << '\n';
     corners << p << ' ' << q << ' ' << r << '\n';
   };
@@ -187,17 +189,36 @@ std::string WriteWeights() {
 }  // namespace
 
 const std::vector<std::string>& SyntheticDataFiles() {
-  static const std::vector<std::string> files = {
-      "loadscreen.png",       "scene0_tarvel.png",   "scene0_here.png",
-      "scene1_cutsphere.mesh", "scene1_reflection.png", "scene1_brommel.png",
-      "scene2_text.png",      "scene2_bublo.raw",    "scene2.map",
-      "scene2_totalmap.png",  "scene2_2003.png",     "scene2.camera",
-      "scene3_canava.raw",    "scene3.map",          "scene3_totalmap.png",
-      "scene3.camera",        "scene3_new.png",      "scene3_sub.png",
-      "scene4_fn001.png",     "scene4_fn002.png",    "scene4_fn003.png",
-      "scene4_fn004.png",     "scene5_back.png",     "scene5_list.png",
-      "sky.object",           "scene2_sky.png",      "weight.dat",
-      "loop.wav",             "kwer_murkel_theme.mp3", "loadscreen2.png"};
+  static const std::vector<std::string> files = {"loadscreen.png",
+                                                 "scene0_tarvel.png",
+                                                 "scene0_here.png",
+                                                 "scene1_cutsphere.mesh",
+                                                 "scene1_reflection.png",
+                                                 "scene1_brommel.png",
+                                                 "scene2_text.png",
+                                                 "scene2_bublo.raw",
+                                                 "scene2.map",
+                                                 "scene2_totalmap.png",
+                                                 "scene2_2003.png",
+                                                 "scene2.camera",
+                                                 "scene3_canava.raw",
+                                                 "scene3.map",
+                                                 "scene3_totalmap.png",
+                                                 "scene3.camera",
+                                                 "scene3_new.png",
+                                                 "scene3_sub.png",
+                                                 "scene4_fn001.png",
+                                                 "scene4_fn002.png",
+                                                 "scene4_fn003.png",
+                                                 "scene4_fn004.png",
+                                                 "scene5_back.png",
+                                                 "scene5_list.png",
+                                                 "sky.object",
+                                                 "scene2_sky.png",
+                                                 "weight.dat",
+                                                 "loop.wav",
+                                                 "kwer_murkel_theme.mp3",
+                                                 "loadscreen2.png"};
   return files;
 }
 

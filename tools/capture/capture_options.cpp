@@ -80,7 +80,8 @@ CaptureOptions ParseOptions(const std::vector<std::string>& Arguments) {
     std::string name = Arguments[i];
     std::string value;
     bool hasValue = false;
-    if (const std::size_t equals = name.find('='); name.rfind("--", 0) == 0 && equals != name.npos) {
+    if (const std::size_t equals = name.find('=');
+        name.rfind("--", 0) == 0 && equals != name.npos) {
       value = name.substr(equals + 1);
       name = name.substr(0, equals);
       hasValue = true;

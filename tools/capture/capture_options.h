@@ -18,8 +18,8 @@ class UsageError : public std::runtime_error {
 struct CaptureOptions {
   std::string DataDir = "data";
   std::int32_t Fps = 60;
-  std::int32_t Until = 100000;   // last Elapsed of the --fps schedule, in ms
-  bool ListedTimes = false;      // --times given: Times replaces the --fps schedule
+  std::int32_t Until = 100000;  // last Elapsed of the --fps schedule, in ms
+  bool ListedTimes = false;     // --times given: Times replaces the --fps schedule
   std::vector<std::int32_t> Times;
   bool Crc = false;
   std::string PngDir;     // empty: no pictures

@@ -23,7 +23,9 @@ std::string ClockText(double Seconds) {
 }  // namespace
 
 ProgressBar::ProgressBar(std::int64_t Total, bool Enabled)
-    : total_(Total), enabled_(Enabled && isatty(STDERR_FILENO)), start_(Clock::now()),
+    : total_(Total),
+      enabled_(Enabled && isatty(STDERR_FILENO)),
+      start_(Clock::now()),
       lastDraw_(start_ - RedrawInterval) {}
 
 void ProgressBar::Update(std::int64_t Done) {
@@ -46,7 +48,8 @@ void ProgressBar::Draw(std::int64_t Done) {
   const double rate = seconds > 0 ? static_cast<double>(Done) / seconds : 0.0;
   const int filled = total_ > 0 ? static_cast<int>(Done * BarWidth / total_) : BarWidth;
   const std::string bar = std::string(filled, '#') + std::string(BarWidth - filled, '.');
-  const std::string left = rate > 0 ? ClockText(static_cast<double>(total_ - Done) / rate) : "--:--:--";
+  const std::string left =
+      rate > 0 ? ClockText(static_cast<double>(total_ - Done) / rate) : "--:--:--";
   std::fprintf(stderr, "\r[%s] %lld/%lld frames  %.1f fps  %s left ", bar.c_str(),
                static_cast<long long>(Done), static_cast<long long>(total_), rate, left.c_str());
   std::fflush(stderr);

@@ -46,7 +46,8 @@ std::vector<std::string> EncoderArguments(const VideoSettings& Settings) {
   const std::string name = Lowercase(Settings.FileName);
   const bool webm = EndsWith(name, ".webm");
   const bool quickTime = EndsWith(name, ".mp4") || EndsWith(name, ".m4v") || EndsWith(name, ".mov");
-  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel",
+                                   "error",  "-nostdin",     "-y"};
   // Input 0: the frames, bytes B, G, R and an unused top byte per pixel.
   args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size",
                            std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight),
@@ -66,15 +67,15 @@ std::vector<std::string> EncoderArguments(const VideoSettings& Settings) {
   }
   args.insert(args.end(), {"-filter_complex", filter, "-map", "0:v", "-map", audio});
   if (webm) {
-    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-pix_fmt",
-                             "yuv420p", "-c:a", "libopus", "-b:a", "160k"});
+    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-pix_fmt", "yuv420p",
+                             "-c:a", "libopus", "-b:a", "160k"});
   } else {
     args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt",
                              "yuv420p", "-c:a", "aac", "-b:a", "192k"});
   }
   if (quickTime) args.insert(args.end(), {"-movflags", "+faststart"});
-  args.insert(args.end(), {"-t", Seconds(Settings.FrameCount, Settings.Fps),
-                           "file:" + Settings.FileName});
+  args.insert(args.end(),
+              {"-t", Seconds(Settings.FrameCount, Settings.Fps), "file:" + Settings.FileName});
   return args;
 }
 
@@ -122,9 +123,9 @@ void VideoEncoder::WriteFrame() {
     const ssize_t written = write(input_, bytes, left);
     if (written < 0) {
       if (errno == EINTR) continue;
-      throw std::runtime_error(errno == EPIPE ? "ffmpeg stopped before the last frame"
-                                              : std::string("cannot feed ffmpeg: ") +
-                                                    std::strerror(errno));
+      throw std::runtime_error(errno == EPIPE
+                                   ? "ffmpeg stopped before the last frame"
+                                   : std::string("cannot feed ffmpeg: ") + std::strerror(errno));
     }
     bytes += written;
     left -= static_cast<std::size_t>(written);

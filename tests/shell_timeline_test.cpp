@@ -30,7 +30,12 @@ class TimelineTest : public ::testing::Test {
     saved_ = SceneProcedures;
     SceneProcedures = {RecordScene<0>, RecordScene<1>, RecordScene<2>,
                        RecordScene<3>, RecordScene<4>, RecordScene<5>};
+    Restart();
+  }
+  // The state at the end of loading.
+  void Restart() {
     SceneCalls.clear();
+    platform_.Calls.clear();
     SceneActive = {true, false, false, false, false, false};
     StartTick = 0;
   }
@@ -87,8 +92,7 @@ TEST_F(TimelineTest, ASkippedIntervalLeavesOnlyTheCurrentSceneActive) {
   EXPECT_EQ(Frame(80000), (Calls{{5, 2504}}));
   EXPECT_EQ(SceneActive, (std::array<bool, 6>{false, false, false, false, false, true}));
 
-  SetUp();
-  platform_.Calls.clear();
+  Restart();
   EXPECT_EQ(Frame(100000), (Calls{{5, 22504}}));
   EXPECT_EQ(std::count(platform_.Calls.begin(), platform_.Calls.end(), "PlayLoopSample"), 1);
 }

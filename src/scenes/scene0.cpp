@@ -36,6 +36,12 @@ constexpr std::int32_t SmearBothAmount = 200;
 constexpr std::int32_t CaptionTop = ScreenHeight - Scene0HereHeight;  // 320
 constexpr std::int32_t LastUnfadedT = 4843;
 
+// The double-precision sine stands in for the 80-bit one where it cannot round
+// differently: for angles up to 1024 its result, times 8, is off by less than
+// 1e-12, so only values within 1e-9 of a rounding boundary need the 80-bit sine.
+constexpr Extended SinePathMargin = 1e-9L;
+constexpr Extended SinePathAngleLimit = 1024;
+
 std::int32_t Nearest(Extended Value) {
   return static_cast<std::int32_t>(std::llrint(Value));
 }
@@ -83,14 +89,28 @@ std::int32_t BarX(std::int32_t T) {
   return product / SceneLength % ScreenWidth;
 }
 
+std::int32_t DisplacedCoordinateReference(long double Angle, std::int32_t Base) {
+  return Nearest(WarpReach * std::sin(Angle) + Base);
+}
+
+std::int32_t DisplacedCoordinate(long double Angle, std::int32_t Base) {
+  if (!(std::fabs(Angle) <= SinePathAngleLimit)) return DisplacedCoordinateReference(Angle, Base);
+  const Extended estimate = WarpReach * std::sin(static_cast<double>(Angle)) + Base;
+  const Extended fromBoundary = std::fabs(estimate - std::floor(estimate) - 0.5L);
+  if (fromBoundary < SinePathMargin) return DisplacedCoordinateReference(Angle, Base);
+  return Nearest(estimate);
+}
+
 void CopyWarpedPicture(std::int32_t T) {
   const Extended slowPhase = static_cast<Extended>(T) / 1700;
   const Extended fastPhase = static_cast<Extended>(T) / 1200;
   for (int y = WarpTop; y <= WarpBottom; ++y) {
     for (int x = WarpLeft; x <= WarpRight; ++x) {
-      const Extended sx = WarpReach * std::sin(x * TenPi / 512 + y * FourPi / 384 + slowPhase) + x;
-      const Extended sy = WarpReach * std::sin(y * SixPi / 384 + x * EightPi / 512 + fastPhase) + y;
-      FramePixel(x, y) = Scene0Picture[Nearest(sy) * ScreenWidth + Nearest(sx)];
+      const std::int32_t sx =
+          DisplacedCoordinate(x * TenPi / 512 + y * FourPi / 384 + slowPhase, x);
+      const std::int32_t sy =
+          DisplacedCoordinate(y * SixPi / 384 + x * EightPi / 512 + fastPhase, y);
+      FramePixel(x, y) = Scene0Picture[sy * ScreenWidth + sx];
     }
   }
 }

@@ -65,7 +65,9 @@ std::vector<std::string> EncoderArguments(const VideoSettings& Settings) {
               "normalize=0[mix]";
     audio = "[mix]";
   }
-  args.insert(args.end(), {"-filter_complex", filter, "-map", "0:v", "-map", audio});
+  // 44100 Hz, the rate the player mixes at.
+  args.insert(args.end(),
+              {"-filter_complex", filter, "-map", "0:v", "-map", audio, "-ar", "44100"});
   if (webm) {
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-pix_fmt", "yuv420p",
                              "-c:a", "libopus", "-b:a", "160k"});

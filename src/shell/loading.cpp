@@ -1,7 +1,7 @@
 // The loading sequence: every data file in its fixed order behind the load
-// screen and its growing row of progress squares. Each file is checked or read
-// before anything of it is stored; the first failure throws DataError naming
-// the file and the rest of the sequence does not run.
+// screen and its growing row of progress squares. The first file that is
+// missing or bad throws DataError naming it, and the rest of the sequence does
+// not run; the soundtrack is measured before a byte of it is stored.
 #include "shell/loading.h"
 
 #include <algorithm>

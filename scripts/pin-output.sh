@@ -72,7 +72,8 @@ if [ "$which" != content ]; then
 fi
 
 if [ "$which" != synthetic ]; then
-  if cmake --build "$current" --target help | grep -q '^\.\.\. brommel-content$'; then
+  targets="$(cmake --build "$current" --target help)"
+  if grep -q '^\.\.\. brommel-content$' <<< "$targets"; then
     cmake --build "$current" -j "$jobs" --target brommel-content >/dev/null
     pin "$current/data" tests/pinned/content.crc
   else

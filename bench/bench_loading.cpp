@@ -48,9 +48,10 @@ std::string SyntheticDir() {
   return dir.Path().string();
 }
 
-// Argument 0: the content pack, 1: the synthetic data set.
-std::string DataDir(benchmark::State& State) {
-  if (State.range(0) == 0) {
+enum DataSet { Content, Synthetic };
+
+std::string DataDir(benchmark::State& State, DataSet Set) {
+  if (Set == Content) {
     const std::string dir = ContentDir();
     if (dir.empty()) State.SkipWithError("no content pack (set BROMMEL_DATA or build it)");
     return dir;
@@ -58,12 +59,13 @@ std::string DataDir(benchmark::State& State) {
   return SyntheticDir();
 }
 
-void DataSets(benchmark::internal::Benchmark* B) {
-  B->ArgName("synthetic")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-}
+// Each benchmark on both data sets: BM_Name/content and BM_Name/synthetic.
+#define BENCHMARK_DATA_SETS(Function)                                           \
+  BENCHMARK_CAPTURE(Function, content, Content)->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(Function, synthetic, Synthetic)->Unit(benchmark::kMillisecond)
 
-void BM_LoadAssets(benchmark::State& State) {
-  const std::string dir = DataDir(State);
+void BM_LoadAssets(benchmark::State& State, DataSet Set) {
+  const std::string dir = DataDir(State, Set);
   if (dir.empty()) return;
   InitialiseModules();
   for (auto _ : State) {
@@ -71,31 +73,31 @@ void BM_LoadAssets(benchmark::State& State) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_LoadAssets)->Apply(DataSets);
+BENCHMARK_DATA_SETS(BM_LoadAssets);
 
 // A 1280x1280 texture: decoding and packing into StagingImage.
-void BM_LoadPngTexture(benchmark::State& State) {
-  const std::string dir = DataDir(State);
+void BM_LoadPngTexture(benchmark::State& State, DataSet Set) {
+  const std::string dir = DataDir(State, Set);
   if (dir.empty()) return;
   for (auto _ : State) {
     LoadPng(dir + "/scene3_totalmap.png");
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_LoadPngTexture)->Apply(DataSets);
+BENCHMARK_DATA_SETS(BM_LoadPngTexture);
 
-void BM_LoadRaw(benchmark::State& State) {
-  const std::string dir = DataDir(State);
+void BM_LoadRaw(benchmark::State& State, DataSet Set) {
+  const std::string dir = DataDir(State, Set);
   if (dir.empty()) return;
   for (auto _ : State) {
     LoadRaw(Scene3Model, dir + "/scene3_canava.raw");
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_LoadRaw)->Apply(DataSets);
+BENCHMARK_DATA_SETS(BM_LoadRaw);
 
-void BM_LoadMap(benchmark::State& State) {
-  const std::string dir = DataDir(State);
+void BM_LoadMap(benchmark::State& State, DataSet Set) {
+  const std::string dir = DataDir(State, Set);
   if (dir.empty()) return;
   LoadRaw(Scene3Model, dir + "/scene3_canava.raw");
   for (auto _ : State) {
@@ -103,37 +105,37 @@ void BM_LoadMap(benchmark::State& State) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_LoadMap)->Apply(DataSets);
+BENCHMARK_DATA_SETS(BM_LoadMap);
 
-void BM_LoadMesh(benchmark::State& State) {
-  const std::string dir = DataDir(State);
+void BM_LoadMesh(benchmark::State& State, DataSet Set) {
+  const std::string dir = DataDir(State, Set);
   if (dir.empty()) return;
   for (auto _ : State) {
     LoadMesh(Scene1Mesh, dir + "/scene1_cutsphere.mesh", 0.5f);
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_LoadMesh)->Apply(DataSets);
+BENCHMARK_DATA_SETS(BM_LoadMesh);
 
-void BM_LoadObject(benchmark::State& State) {
-  const std::string dir = DataDir(State);
+void BM_LoadObject(benchmark::State& State, DataSet Set) {
+  const std::string dir = DataDir(State, Set);
   if (dir.empty()) return;
   for (auto _ : State) {
     LoadObject(SkyList, dir + "/sky.object", 100.0f);
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_LoadObject)->Apply(DataSets);
+BENCHMARK_DATA_SETS(BM_LoadObject);
 
-void BM_LoadWeights(benchmark::State& State) {
-  const std::string dir = DataDir(State);
+void BM_LoadWeights(benchmark::State& State, DataSet Set) {
+  const std::string dir = DataDir(State, Set);
   if (dir.empty()) return;
   for (auto _ : State) {
     LoadWeights(dir + "/weight.dat");
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_LoadWeights)->Apply(DataSets);
+BENCHMARK_DATA_SETS(BM_LoadWeights);
 
 }  // namespace
 }  // namespace brommel

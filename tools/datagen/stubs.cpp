@@ -1,6 +1,5 @@
 #include "content.h"
 namespace datagen {
-void WriteSky(const std::string&) {}
 void WriteMirrorObject(const std::string&) {}
 void WriteWarpField(const std::string&) {}
 void WritePictures(const std::string&) {}

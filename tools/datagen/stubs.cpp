@@ -1,4 +1,0 @@
-#include "content.h"
-namespace datagen {
-void WriteMusic(const std::string&) {}
-}

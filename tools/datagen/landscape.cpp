@@ -232,30 +232,28 @@ std::vector<Key> StoredKeys(const std::vector<Key>& keys, std::string& text) {
 // into the 512x384 screen.
 bool ReachesScreen(const Vec3 (&v)[3]) {
   constexpr double front = 0.01;
-  std::vector<Vec3> poly;
+  Vec3 poly[4];  // a triangle cut by one plane has at most four corners
+  int n = 0;
   for (int k = 0; k < 3; ++k) {
     const Vec3 a = v[k], b = v[(k + 1) % 3];
-    if (a.z >= front) poly.push_back(a);
-    if ((a.z >= front) != (b.z >= front)) poly.push_back(a + (b - a) * ((front - a.z) / (b.z - a.z)));
+    if (a.z >= front) poly[n++] = a;
+    if ((a.z >= front) != (b.z >= front)) poly[n++] = a + (b - a) * ((front - a.z) / (b.z - a.z));
   }
-  if (poly.size() < 3) return false;
-  std::vector<double> sx, sy;
+  if (n < 3) return false;
+  double sx[4], sy[4];
   double minX = 1e30, maxX = -1e30, minY = 1e30, maxY = -1e30;
-  for (const Vec3& p : poly) {
-    sx.push_back(Focal * p.x / p.z + 256);
-    sy.push_back(Focal * p.y / p.z + 192);
-    minX = std::min(minX, sx.back()), maxX = std::max(maxX, sx.back());
-    minY = std::min(minY, sy.back()), maxY = std::max(maxY, sy.back());
+  for (int k = 0; k < n; ++k) {
+    sx[k] = Focal * poly[k].x / poly[k].z + 256;
+    sy[k] = Focal * poly[k].y / poly[k].z + 192;
+    minX = std::min(minX, sx[k]), maxX = std::max(maxX, sx[k]);
+    minY = std::min(minY, sy[k]), maxY = std::max(maxY, sy[k]);
   }
   if (maxX < 0 || minX > 512 || maxY < 0 || minY > 384) return false;
   // Separating axes along the polygon's edges.
   const double cornersX[4] = {0, 512, 0, 512}, cornersY[4] = {0, 0, 384, 384};
   double area = 0;
-  const std::size_t n = sx.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    area += sx[k] * sy[(k + 1) % n] - sx[(k + 1) % n] * sy[k];
-  }
-  for (std::size_t k = 0; k < n; ++k) {
+  for (int k = 0; k < n; ++k) area += sx[k] * sy[(k + 1) % n] - sx[(k + 1) % n] * sy[k];
+  for (int k = 0; k < n; ++k) {
     const double ex = sx[(k + 1) % n] - sx[k], ey = sy[(k + 1) % n] - sy[k];
     bool allOutside = true;
     for (int c = 0; c < 4; ++c) {

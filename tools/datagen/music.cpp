@@ -112,6 +112,8 @@ void RenderNote(const Note& n, std::int64_t start, Mix3& mix, std::uint64_t seed
         saws[s].phase = 0.31 * s;
       }
       LowPass lpL, lpR;
+      double fall = 1;
+      const double fallStep = std::exp(-3.0 / (release * Rate));
       for (std::int64_t k = 0; k < len; ++k) {
         const double t = k / static_cast<double>(Rate);
         if (k % 32 == 0) {
@@ -119,7 +121,8 @@ void RenderNote(const Note& n, std::int64_t start, Mix3& mix, std::uint64_t seed
           lpL.Set(cut, 0.15);
           lpR.Set(cut * 1.03, 0.15);
         }
-        const double env = std::min(1.0, t / attack) * (t < hold ? 1 : std::exp(-(t - hold) / (release / 3)));
+        if (t >= hold) fall *= fallStep;
+        const double env = std::min(1.0, t / attack) * fall;
         const double a = saws[0].Next(), b = saws[1].Next(), c = saws[2].Next();
         const double g = n.level * env * 0.09;
         put(k, lpL.Next(a + 0.7 * b) * g, lpR.Next(c + 0.7 * b) * g, 0.0, 0.35);
@@ -130,7 +133,9 @@ void RenderNote(const Note& n, std::int64_t start, Mix3& mix, std::uint64_t seed
     case Voice::Bell: {
       const bool bell = n.voice == Voice::Bell;
       const double decay = bell ? 1.4 : 0.22;
-      const std::int64_t len = static_cast<std::int64_t>(decay * 6 * Rate);
+      const std::int64_t len = static_cast<std::int64_t>(decay * (bell ? 6 : 4.5) * Rate);
+      double fall = 1;
+      const double fallStep = std::exp(-1.0 / (decay * Rate));
       Saw saw;
       saw.step = f / Rate;
       LowPass lp;
@@ -146,7 +151,8 @@ void RenderNote(const Note& n, std::int64_t start, Mix3& mix, std::uint64_t seed
           const double s = saw.Next();
           v = lp.Next(s - (saw.phase < 0.5 ? 0.6 : -0.6));
         }
-        const double env = std::min(1.0, t / 0.003) * std::exp(-t / decay);
+        const double env = std::min(1.0, t / 0.003) * fall;
+        fall *= fallStep;
         const double g = n.level * env * (bell ? 0.12 : 0.10);
         put(k, v * g * (1 - pan), v * g * (1 + pan), bell ? 0.15 : 0.45, 0.3);
       }
@@ -516,7 +522,7 @@ void WriteMp3(const std::string& file, const Mix3& mix) {
   lame_set_out_samplerate(lame, Rate);
   lame_set_num_channels(lame, 2);
   lame_set_brate(lame, 160);
-  lame_set_quality(lame, 5);
+  lame_set_quality(lame, 7);
   lame_set_bWriteVbrTag(lame, 1);
   if (lame_init_params(lame) < 0) {
     lame_close(lame);

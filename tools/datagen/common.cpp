@@ -19,11 +19,17 @@ std::uint64_t Rng::Next() {
   return z ^ (z >> 31);
 }
 
-double Rng::Uniform() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
+double Rng::Uniform() {
+  return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0);
+}
 
-double Rng::Range(double lo, double hi) { return lo + (hi - lo) * Uniform(); }
+double Rng::Range(double lo, double hi) {
+  return lo + (hi - lo) * Uniform();
+}
 
-int Rng::Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
+int Rng::Below(int n) {
+  return static_cast<int>(Next() % static_cast<std::uint64_t>(n));
+}
 
 namespace {
 
@@ -37,15 +43,16 @@ std::uint32_t Hash(std::int32_t x, std::int32_t y, std::uint32_t seed) {
 }
 
 // Gradient at a lattice point: one of 16 unit directions, 22.5 degrees apart.
-constexpr double GradX[16] = {1.0,        0.92387953, 0.70710678,  0.38268343,  0.0,
-                              -0.38268343, -0.70710678, -0.92387953, -1.0,       -0.92387953,
-                              -0.70710678, -0.38268343, 0.0,         0.38268343,  0.70710678,
-                              0.92387953};
+constexpr double GradX[16] = {
+    1.0,  0.92387953,  0.70710678,  0.38268343,  0.0, -0.38268343, -0.70710678, -0.92387953,
+    -1.0, -0.92387953, -0.70710678, -0.38268343, 0.0, 0.38268343,  0.70710678,  0.92387953};
 double Grad(std::uint32_t h, double dx, double dy) {
   return GradX[h & 15u] * dx + GradX[(h + 12u) & 15u] * dy;
 }
 
-double Fade(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+double Fade(double t) {
+  return t * t * t * (t * (t * 6 - 15) + 10);
+}
 
 double LatticeNoise(double x, double y, int period, std::uint32_t seed) {
   const double fx = std::floor(x), fy = std::floor(y);
@@ -66,7 +73,9 @@ double LatticeNoise(double x, double y, int period, std::uint32_t seed) {
 
 }  // namespace
 
-double Noise2(double x, double y, std::uint32_t seed) { return LatticeNoise(x, y, 0, seed); }
+double Noise2(double x, double y, std::uint32_t seed) {
+  return LatticeNoise(x, y, 0, seed);
+}
 
 double PeriodicNoise2(double x, double y, int period, std::uint32_t seed) {
   return LatticeNoise(x, y, period, seed);
@@ -97,20 +106,28 @@ double PeriodicFbm(double x, double y, int period, int octaves, double gain, std
   return sum / norm;
 }
 
-double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+double Clamp(double v, double lo, double hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
 
 double Smoothstep(double e0, double e1, double v) {
   const double t = Clamp((v - e0) / (e1 - e0), 0, 1);
   return t * t * (3 - 2 * t);
 }
 
-double Mix(double a, double b, double t) { return a + (b - a) * t; }
+double Mix(double a, double b, double t) {
+  return a + (b - a) * t;
+}
 
 Rgb Mix(const Rgb& a, const Rgb& b, double t) {
   return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)};
 }
-Rgb Scale(const Rgb& a, double k) { return {a.r * k, a.g * k, a.b * k}; }
-Rgb Add(const Rgb& a, const Rgb& b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
+Rgb Scale(const Rgb& a, double k) {
+  return {a.r * k, a.g * k, a.b * k};
+}
+Rgb Add(const Rgb& a, const Rgb& b) {
+  return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
 Rgb Hex(std::uint32_t c) {
   return {((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0};
 }

@@ -24,22 +24,32 @@ constexpr int GridPoints = GridCells + 1;
 constexpr int TextureSize = 1280;
 constexpr double Focal = 640.0 / 3.0;  // the rasteriser's screen diagonal over 3
 constexpr double NearLimit = 4.0;
-constexpr int PathDuration = 19374;  // ms a path is flown in
-constexpr int PathKeys = 25;         // 24 segments of 807 ms
+constexpr int PathDuration = 19374;       // ms a path is flown in
+constexpr int PathKeys = 25;              // 24 segments of 807 ms
 constexpr float Scene2Turn = 1.0799224f;  // the loader's turn about the view axis
 constexpr double Scene3Stretch = 3.0;     // the loader's stretch of x and z
 
 struct Vec3 {
   double x = 0, y = 0, z = 0;
 };
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(Vec3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 operator+(Vec3 a, Vec3 b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 operator-(Vec3 a, Vec3 b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 operator*(Vec3 a, double k) {
+  return {a.x * k, a.y * k, a.z * k};
+}
+double Dot(Vec3 a, Vec3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 Vec3 Cross(Vec3 a, Vec3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-Vec3 Normalise(Vec3 a) { return a * (1.0 / std::sqrt(Dot(a, a))); }
+Vec3 Normalise(Vec3 a) {
+  return a * (1.0 / std::sqrt(Dot(a, a)));
+}
 
 // Heights (upwards) on a square grid in engine x/z; point (i, j) is at
 // x = x0 + i*cell, z = z0 + j*cell. Each cell is split along its diagonal
@@ -366,7 +376,8 @@ void BoxBlur(std::vector<double>& field, int n, int radius, int passes) {
       for (int k = -radius; k <= radius; ++k) s += field[y * n + std::clamp(k, 0, n - 1)];
       for (int x = 0; x < n; ++x) {
         tmp[y * n + x] = s * norm;
-        s += field[y * n + std::min(x + radius + 1, n - 1)] - field[y * n + std::max(x - radius, 0)];
+        s +=
+            field[y * n + std::min(x + radius + 1, n - 1)] - field[y * n + std::max(x - radius, 0)];
       }
     }
     for (int x = 0; x < n; ++x) {
@@ -448,7 +459,8 @@ TexelField LightTexels(const Terrain& terrain, double detailAmplitude, std::uint
       const double hx = (f.height[ty * n + xr] - f.height[ty * n + xl]) / ((xr - xl) * step);
       const double hz = (f.height[yu * n + tx] - f.height[yd * n + tx]) / ((yd - yu) * step);
       const Vec3 normal = Normalise({-hx, -1, -hz});
-      const double sx = Clamp((tx - 1.5) / 4, 0, sn - 1.001), sy = Clamp((ty - 1.5) / 4, 0, sn - 1.001);
+      const double sx = Clamp((tx - 1.5) / 4, 0, sn - 1.001),
+                   sy = Clamp((ty - 1.5) / 4, 0, sn - 1.001);
       const int ix = static_cast<int>(sx), iy = static_cast<int>(sy);
       const double fx = sx - ix, fy = sy - iy;
       const double shadow = Mix(Mix(lit[iy * sn + ix], lit[iy * sn + ix + 1], fx),
@@ -471,10 +483,12 @@ std::vector<float> TexelTrackDistance(const Terrain& terrain, const Track& track
     const Vec3 a = track.points[k], b = track.points[k + 1];
     const double dx = b.x - a.x, dz = b.z - a.z, len2 = dx * dx + dz * dz;
     const int tx0 = std::max(0, static_cast<int>((std::min(a.x, b.x) - limit - terrain.x0) / step));
-    const int tx1 = std::min(n - 1, static_cast<int>((std::max(a.x, b.x) + limit - terrain.x0) / step) + 1);
+    const int tx1 =
+        std::min(n - 1, static_cast<int>((std::max(a.x, b.x) + limit - terrain.x0) / step) + 1);
     const double top = terrain.z0 + terrain.Size();
     const int ty0 = std::max(0, static_cast<int>((top - std::max(a.z, b.z) - limit) / step));
-    const int ty1 = std::min(n - 1, static_cast<int>((top - std::min(a.z, b.z) + limit) / step) + 1);
+    const int ty1 =
+        std::min(n - 1, static_cast<int>((top - std::min(a.z, b.z) + limit) / step) + 1);
     for (int ty = ty0; ty <= ty1; ++ty) {
       for (int tx = tx0; tx <= tx1; ++tx) {
         const double x = terrain.x0 + tx * step, z = top - ty * step;
@@ -500,8 +514,10 @@ void PaintTexture(const Terrain& terrain, const TexelField& field, const Track& 
       const double x = terrain.x0 + tx * step, z = terrain.z0 + terrain.Size() - ty * step;
       const int xl = std::max(tx - 1, 0), xr = std::min(tx + 1, n - 1);
       const int yu = std::max(ty - 1, 0), yd = std::min(ty + 1, n - 1);
-      const double hx = (field.height[ty * n + xr] - field.height[ty * n + xl]) / ((xr - xl) * step);
-      const double hz = (field.height[yu * n + tx] - field.height[yd * n + tx]) / ((yd - yu) * step);
+      const double hx =
+          (field.height[ty * n + xr] - field.height[ty * n + xl]) / ((xr - xl) * step);
+      const double hz =
+          (field.height[yu * n + tx] - field.height[yd * n + tx]) / ((yd - yu) * step);
       const double slope = std::sqrt(hx * hx + hz * hz);
       canvas.At(tx, ty) = paint(x, z, terrain.HeightAt(x, z), slope, field.light[ty * n + tx],
                                 trackDistance[ty * n + tx]);
@@ -517,8 +533,8 @@ std::string WriteCamera(const Terrain& terrain, const FlightPlan& plan, const Tr
   const FlightCheck check = CheckFlight(terrain, stored);
   char summary[256];
   std::snprintf(summary, sizeof summary,
-                "%s: path %.0f units, clearance >= %.1f, nearest facing corner in view %.1f",
-                name, track.Length(), check.minClearance, check.minDepth);
+                "%s: path %.0f units, clearance >= %.1f, nearest facing corner in view %.1f", name,
+                track.Length(), check.minClearance, check.minDepth);
   if (check.violations > 0 || check.minClearance < 12) {
     throw std::runtime_error(std::string(summary) + ": the flight comes too close at " +
                              std::to_string(check.firstViolation) + " ms");
@@ -619,8 +635,8 @@ Track CanyonCourse(const FlightPlan& flight) {
   FlightPlan course = flight;
   course.control.front() = {-260, 0, -700};
   course.control.pop_back();
-  for (const Vec3 p : {Vec3{20, 0, 140}, Vec3{70, 0, 290}, Vec3{30, 0, 440}, Vec3{0, 0, 600},
-                       Vec3{0, 0, 700}}) {
+  for (const Vec3 p :
+       {Vec3{20, 0, 140}, Vec3{70, 0, 290}, Vec3{30, 0, 440}, Vec3{0, 0, 600}, Vec3{0, 0, 700}}) {
     course.control.push_back(p);
   }
   return TrackOf(course);
@@ -658,7 +674,8 @@ Rgb PaintCanyon(double x, double z, double h, double slope, double light, double
                                 {0.86, 0.52, 0.26}, {0.50, 0.28, 0.24}, {0.80, 0.44, 0.22}};
   const double layer = (h + 2.5 * n2 + 0.6 * n1) / 10.0;
   const int band = static_cast<int>(std::floor(layer)) % 6;
-  Rgb wall = Mix(strata[band], strata[(band + 1) % 6], Smoothstep(0.8, 1.0, layer - std::floor(layer)));
+  Rgb wall =
+      Mix(strata[band], strata[(band + 1) % 6], Smoothstep(0.8, 1.0, layer - std::floor(layer)));
   wall = Scale(wall, 0.88 + 0.25 * n1);
   const Rgb top = Mix(Rgb{0.80, 0.56, 0.32}, Rgb{0.70, 0.46, 0.26}, Smoothstep(-0.3, 0.5, n2));
   const double scrub = Smoothstep(0.45, 0.6, Fbm(x / 3, z / 3, 2, 0.5, 117));

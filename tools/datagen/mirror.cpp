@@ -34,8 +34,12 @@ struct V3 {
 V3 Direction(double lon, double lat) {
   return {std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)};
 }
-double Lon(int i) { return 2 * Pi * i / Columns; }
-double Lat(int j) { return -Pi / 2 + Pi * j / Rows; }
+double Lon(int i) {
+  return 2 * Pi * i / Columns;
+}
+double Lat(int j) {
+  return -Pi / 2 + Pi * j / Rows;
+}
 
 // Cells that stay: four slot rows with a bridge each (offset from row to
 // row) and six windows around the equator.
@@ -81,7 +85,9 @@ class MeshBuilder {
   std::vector<std::array<int, 3>> faces_;
 };
 
-V3 Scaled(V3 d, double r) { return {d.x * r, d.y * r, d.z * r}; }
+V3 Scaled(V3 d, double r) {
+  return {d.x * r, d.y * r, d.z * r};
+}
 
 void WriteMesh(const std::string& file) {
   MeshBuilder mesh;

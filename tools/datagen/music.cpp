@@ -25,8 +25,8 @@ namespace {
 constexpr int Rate = 44100;
 constexpr double BeatSeconds = 0.6054375;
 constexpr double SamplesPerBeat = Rate * BeatSeconds;  // 26699.79375
-constexpr int EndBeat = 184;                            // the final chord
-constexpr double TailSeconds = 8.5;                     // the final chord rings out
+constexpr int EndBeat = 184;                           // the final chord
+constexpr double TailSeconds = 8.5;                    // the final chord rings out
 constexpr int LoopBeats = 8;
 
 enum class Voice { Pad, Pluck, Bass, Lead, Bell, Kick, Snare, Hat, OpenHat, Crash, Riser };
@@ -40,7 +40,9 @@ struct Note {
   double bright;  // filter opening, 0..1
 };
 
-double Frequency(double pitch) { return 440.0 * std::pow(2.0, (pitch - 69) / 12); }
+double Frequency(double pitch) {
+  return 440.0 * std::pow(2.0, (pitch - 69) / 12);
+}
 
 // Band-limited sawtooth (polynomial step correction).
 struct Saw {
@@ -196,7 +198,8 @@ void RenderNote(const Note& n, std::int64_t start, Mix3& mix, std::uint64_t seed
       for (std::int64_t k = 0; k < len; ++k) {
         const double t = k / static_cast<double>(Rate);
         phase += 2 * Pi * (48 + 110 * std::exp(-t / 0.035)) / Rate;
-        const double v = std::sin(phase) * std::exp(-t / 0.16) + 0.3 * white() * std::exp(-t / 0.003);
+        const double v =
+            std::sin(phase) * std::exp(-t / 0.16) + 0.3 * white() * std::exp(-t / 0.003);
         const double g = n.level * 0.55;
         put(k, v * g, v * g, 0.0, 0.0);
       }
@@ -295,7 +298,8 @@ void AddPads(std::vector<Note>& notes, double from, double to, double level, dou
   for (double b = from; b < to; b += 4) {
     const Chord& c = ChordAt(b);
     const double bright = Mix(bright0, bright1, (b - from) / (to - from));
-    for (double t : c.tones) notes.push_back({b, std::min(4.0, to - b), Voice::Pad, t, level, bright});
+    for (double t : c.tones)
+      notes.push_back({b, std::min(4.0, to - b), Voice::Pad, t, level, bright});
   }
 }
 
@@ -307,7 +311,8 @@ void AddArp(std::vector<Note>& notes, double from, double to, double step, doubl
   for (double b = from; b < to; b += step, ++k) {
     const Chord& c = ChordAt(b);
     const int i = order[k % 8];
-    const double pitch = c.tones[i % c.tones.size()] + 12 * (octave + (i >= static_cast<int>(c.tones.size())));
+    const double pitch =
+        c.tones[i % c.tones.size()] + 12 * (octave + (i >= static_cast<int>(c.tones.size())));
     const double accent = (k % 4 == 0) ? 1.0 : 0.75;
     notes.push_back({b, step, Voice::Pluck, pitch, level * accent, bright});
   }
@@ -325,7 +330,8 @@ void AddBass(std::vector<Note>& notes, double from, double to, double level, dou
     }
     for (int s : steps) {
       const double pitch = s == 6 ? root + 12 : (s == 14 ? root + 7 : root);
-      notes.push_back({bar + s / 4.0, 0.4, Voice::Bass, pitch, level * (s % 4 == 0 ? 1 : 0.8), bright});
+      notes.push_back(
+          {bar + s / 4.0, 0.4, Voice::Bass, pitch, level * (s % 4 == 0 ? 1 : 0.8), bright});
     }
   }
 }
@@ -375,10 +381,10 @@ std::vector<Note> Soundtrack() {
   // Scene 2: the full groove and the first theme; a one-beat break before
   // the inverted beat 16 of the scene (beat 48).
   const std::vector<Phrase> themeA = {
-      {1.5, 76}, {0.5, 74}, {1, 72}, {1, 69}, {1.5, 69}, {0.5, 72}, {1, 77}, {1, 76},
-      {1.5, 76}, {0.5, 79}, {1, 76}, {1, 74}, {2, 74},   {1, 71},   {1, 67}, {1.5, 81},
-      {0.5, 79}, {1, 76},   {1, 72}, {1.5, 72}, {0.5, 74}, {1, 76}, {1, 77}, {2, 79},
-      {1, 76},   {1, 72},   {3, 74}, {1, 0}};
+      {1.5, 76}, {0.5, 74}, {1, 72},   {1, 69}, {1.5, 69}, {0.5, 72}, {1, 77},
+      {1, 76},   {1.5, 76}, {0.5, 79}, {1, 76}, {1, 74},   {2, 74},   {1, 71},
+      {1, 67},   {1.5, 81}, {0.5, 79}, {1, 76}, {1, 72},   {1.5, 72}, {0.5, 74},
+      {1, 76},   {1, 77},   {2, 79},   {1, 76}, {1, 72},   {3, 74},   {1, 0}};
   for (double b : {32.0, 48.0}) n.push_back({b, 0, Voice::Crash, 0, 1.0, 0});
   AddPads(n, 32, 64, 0.75, 0.6, 0.7);
   AddArp(n, 32, 64, 0.25, 0.55, 0.6, 1);
@@ -391,11 +397,11 @@ std::vector<Note> Soundtrack() {
   n.push_back({60, 4, Voice::Riser, 0, 0.9, 0});
   // Scene 3: new chords and the second theme; the drums leave as the
   // picture warps out.
-  const std::vector<Phrase> themeB = {
-      {1, 81},   {0.5, 79}, {0.5, 77}, {1, 76}, {1, 72},   {1.5, 74}, {0.5, 71}, {1, 74},
-      {1, 79},   {1, 76},   {1, 79},   {1, 83}, {1, 79},   {3, 81},   {1, 0},    {1, 84},
-      {1, 81},   {1, 77},   {1, 81},   {1.5, 83}, {0.5, 81}, {1, 79}, {1, 74},   {1, 76},
-      {0.5, 79}, {0.5, 81}, {1, 83},   {1, 79}, {4, 81}};
+  const std::vector<Phrase> themeB = {{1, 81},   {0.5, 79}, {0.5, 77}, {1, 76}, {1, 72}, {1.5, 74},
+                                      {0.5, 71}, {1, 74},   {1, 79},   {1, 76}, {1, 79}, {1, 83},
+                                      {1, 79},   {3, 81},   {1, 0},    {1, 84}, {1, 81}, {1, 77},
+                                      {1, 81},   {1.5, 83}, {0.5, 81}, {1, 79}, {1, 74}, {1, 76},
+                                      {0.5, 79}, {0.5, 81}, {1, 83},   {1, 79}, {4, 81}};
   n.push_back({64, 0, Voice::Crash, 0, 1.0, 0});
   AddPads(n, 64, 96, 0.75, 0.75, 0.3);
   AddArp(n, 64, 92, 0.25, 0.55, 0.75, 1);
@@ -420,11 +426,12 @@ std::vector<Note> Soundtrack() {
   AddArp(n, 128, 176, 0.5, 0.4, 0.35, 1);
   AddDrums(n, 136, 176, 3, 0.75);
   AddBass(n, 136, 176, 0.75, 0.25, false);
-  const std::vector<Phrase> reprise = {{2, 76}, {1, 72}, {1, 74}, {2, 72}, {2, 69},
-                                       {1.5, 76}, {0.5, 79}, {1, 76}, {1, 74}, {3, 72}, {1, 0}};
+  const std::vector<Phrase> reprise = {{2, 76},   {1, 72}, {1, 74}, {2, 72}, {2, 69}, {1.5, 76},
+                                       {0.5, 79}, {1, 76}, {1, 74}, {3, 72}, {1, 0}};
   for (double b : {144.0, 160.0}) AddMelody(n, b, reprise, 0.7, 0.4);
   n.push_back({176, 8, Voice::Lead, 69, 0.5, 0.3});
-  for (double t : Am9.tones) n.push_back({EndBeat, TailSeconds / BeatSeconds - 2, Voice::Pad, t, 0.8, 0.3});
+  for (double t : Am9.tones)
+    n.push_back({EndBeat, TailSeconds / BeatSeconds - 2, Voice::Pad, t, 0.8, 0.3});
   n.push_back({EndBeat, 12, Voice::Bass, 33, 0.7, 0.1});
   for (double t : {69.0, 76.0, 83.0}) n.push_back({EndBeat, 1, Voice::Bell, t, 0.7, 0});
   n.push_back({EndBeat, 0, Voice::Crash, 0, 0.5, 0});
@@ -499,7 +506,8 @@ void Master(Mix3& mix, double peak) {
   for (std::size_t i = 0; i < mix.l.size(); ++i) {
     mix.l[i] = static_cast<float>(std::tanh(mix.l[i] * 1.1));
     mix.r[i] = static_cast<float>(std::tanh(mix.r[i] * 1.1));
-    top = std::max({top, static_cast<double>(std::fabs(mix.l[i])), static_cast<double>(std::fabs(mix.r[i]))});
+    top = std::max(
+        {top, static_cast<double>(std::fabs(mix.l[i])), static_cast<double>(std::fabs(mix.r[i]))});
   }
   const float k = static_cast<float>(peak / top);
   for (std::size_t i = 0; i < mix.l.size(); ++i) {
@@ -508,7 +516,9 @@ void Master(Mix3& mix, double peak) {
   }
 }
 
-std::int64_t SampleOf(double beat) { return std::llrint(beat * SamplesPerBeat); }
+std::int64_t SampleOf(double beat) {
+  return std::llrint(beat * SamplesPerBeat);
+}
 
 void Render(const std::vector<Note>& notes, Mix3& mix, std::int64_t offset) {
   std::uint64_t seed = 1;

@@ -27,8 +27,8 @@ Mask TextMask(int w, int h, const char* family, bool bold, double size, const st
 }
 
 // Letters as outlines of the given width.
-Mask OutlineMask(int w, int h, const char* family, double size, const std::string& text,
-                 double x, double y, double width) {
+Mask OutlineMask(int w, int h, const char* family, double size, const std::string& text, double x,
+                 double y, double width) {
   return DrawMask(w, h, [&](cairo_t* cr) {
     SelectFont(cr, family, true, size);
     const double tw = TextWidth(cr, text);
@@ -59,9 +59,10 @@ void Stars(Canvas& c, int count, int maxY, std::uint64_t seed, double brightness
 
 // The title used on the load screens and as scene 1's logo: outlined letters
 // with a soft glow and a faint fill, in a vertical gradient.
-void DrawTitle(Canvas& c, double cx, double baseline, double size) {
+void DrawTitle(Canvas& c, double cx, double baseline, double size, double fillLevel) {
   const std::string title = "Brommel";
-  const Mask fill = TextMask(c.width, c.height, Serif, true, size, title, cx, baseline, Align::Centre);
+  const Mask fill =
+      TextMask(c.width, c.height, Serif, true, size, title, cx, baseline, Align::Centre);
   const Mask line = OutlineMask(c.width, c.height, Serif, size, title, cx, baseline, size / 26);
   const Mask glow = Blur(line, static_cast<int>(size / 12));
   const Rgb top = {1.0, 0.85, 0.45}, bottom = {0.95, 0.35, 0.55};
@@ -71,7 +72,7 @@ void DrawTitle(Canvas& c, double cx, double baseline, double size) {
     for (int x = 0; x < c.width; ++x) {
       Rgb& p = c.At(x, y);
       p = Add(p, Scale(Rgb{0.55, 0.35, 0.8}, 0.9 * glow.At(x, y)));
-      p = Mix(p, Scale(g, 0.4), fill.At(x, y));
+      p = Mix(p, Scale(g, fillLevel), fill.At(x, y));
       p = Mix(p, g, line.At(x, y));
     }
   }
@@ -90,11 +91,13 @@ void LoadScreens(const std::string& dir) {
     // Rows 0 to 16 stay dark for the progress squares.
     for (int y = 0; y < 18; ++y)
       for (int x = 0; x < 512; ++x) c.At(x, y) = Rgb{0.01, 0.01, 0.03};
-    DrawTitle(c, 256, 200, 92);
+    DrawTitle(c, 256, 200, 92, 0.4);
     const std::string line = screen == 0 ? "loading" : "a real-time software demo";
-    c.Over(TextMask(512, 384, Sans, false, 15, line, 256, 250, Align::Centre), Rgb{0.75, 0.75, 0.85});
+    c.Over(TextMask(512, 384, Sans, false, 15, line, 256, 250, Align::Centre),
+           Rgb{0.75, 0.75, 0.85});
     if (screen == 1) {
-      c.Over(TextMask(512, 384, Sans, false, 11, "sound on  \xc2\xb7  esc leaves", 256, 350, Align::Centre),
+      c.Over(TextMask(512, 384, Sans, false, 11, "sound on  \xc2\xb7  esc leaves", 256, 350,
+                      Align::Centre),
              Rgb{0.5, 0.5, 0.6});
     }
     c.Save(dir + (screen == 0 ? "/loadscreen.png" : "/loadscreen2.png"));
@@ -136,7 +139,9 @@ void SunsetPicture(const std::string& dir) {
         cover *= Smoothstep(gap - 0.05, gap + 0.05, band);
       }
       Rgb& p = c.At(x, y);
-      if (y < Horizon) p = Add(p, Scale(Rgb{1.0, 0.4, 0.5}, 0.35 * std::exp(-std::pow((d - sunR) / 40, 2)) * (d > sunR)));
+      if (y < Horizon)
+        p = Add(p, Scale(Rgb{1.0, 0.4, 0.5},
+                         0.35 * std::exp(-std::pow((d - sunR) / 40, 2)) * (d > sunR)));
       p = Mix(p, sun, cover);
     }
   }
@@ -235,13 +240,13 @@ void Caption(const std::string& dir) {
 
 void Logo(const std::string& dir) {
   Canvas c(512, 128);
-  DrawTitle(c, 256, 96, 96);
+  DrawTitle(c, 256, 96, 96, 0.12);  // added over the object: a faint fill lets it show
   c.Save(dir + "/scene1_brommel.png");
 }
 
 void TextLines(const std::string& dir) {
-  const char* words[16] = {"every", "pixel", "you",  "see", "is", "computed", "in",  "software",
-                           "one",   "frame", "at",   "a",   "time", "on",     "the", "beat"};
+  const char* words[16] = {"every", "pixel", "you", "see", "is",   "computed", "in",  "software",
+                           "one",   "frame", "at",  "a",   "time", "on",       "the", "beat"};
   Canvas c(512, 384);
   const Mask m = DrawMask(512, 384, [&](cairo_t* cr) {
     SelectFont(cr, Sans, true, 19);
@@ -307,18 +312,26 @@ void FrameOverlays(const std::string& dir) {
     cairo_stroke(cr);
     // Corner marks of the picture area.
     const double l = 18, t = Bar + 10, r = 494, b = 384 - Bar - 10, k = 12;
-    cairo_move_to(cr, l + k, t + 0.5), cairo_line_to(cr, l + 0.5, t + 0.5), cairo_line_to(cr, l + 0.5, t + k);
-    cairo_move_to(cr, r - k, t + 0.5), cairo_line_to(cr, r - 0.5, t + 0.5), cairo_line_to(cr, r - 0.5, t + k);
-    cairo_move_to(cr, l + k, b - 0.5), cairo_line_to(cr, l + 0.5, b - 0.5), cairo_line_to(cr, l + 0.5, b - k);
-    cairo_move_to(cr, r - k, b - 0.5), cairo_line_to(cr, r - 0.5, b - 0.5), cairo_line_to(cr, r - 0.5, b - k);
+    cairo_move_to(cr, l + k, t + 0.5), cairo_line_to(cr, l + 0.5, t + 0.5),
+        cairo_line_to(cr, l + 0.5, t + k);
+    cairo_move_to(cr, r - k, t + 0.5), cairo_line_to(cr, r - 0.5, t + 0.5),
+        cairo_line_to(cr, r - 0.5, t + k);
+    cairo_move_to(cr, l + k, b - 0.5), cairo_line_to(cr, l + 0.5, b - 0.5),
+        cairo_line_to(cr, l + 0.5, b - k);
+    cairo_move_to(cr, r - k, b - 0.5), cairo_line_to(cr, r - 0.5, b - 0.5),
+        cairo_line_to(cr, r - 0.5, b - k);
     cairo_stroke(cr);
   });
   add.Add(rules, Rgb{0.55, 0.40, 0.25});
-  add.Add(TextMask(512, 384, Serif, true, 16, "Brommel", 18, 24, Align::Left), Rgb{0.95, 0.75, 0.5});
-  add.Add(TextMask(512, 384, Sans, false, 11, "part two  \xc2\xb7  the canyon", 494, 23, Align::Right),
+  add.Add(TextMask(512, 384, Serif, true, 16, "Brommel", 18, 24, Align::Left),
+          Rgb{0.95, 0.75, 0.5});
+  add.Add(
+      TextMask(512, 384, Sans, false, 11, "part two  \xc2\xb7  the canyon", 494, 23, Align::Right),
+      Rgb{0.6, 0.5, 0.4});
+  add.Add(TextMask(512, 384, Sans, false, 11, "below the rim", 18, 372, Align::Left),
           Rgb{0.6, 0.5, 0.4});
-  add.Add(TextMask(512, 384, Sans, false, 11, "below the rim", 18, 372, Align::Left), Rgb{0.6, 0.5, 0.4});
-  add.Add(TextMask(512, 384, Sans, false, 11, "99.1 bpm", 494, 372, Align::Right), Rgb{0.6, 0.5, 0.4});
+  add.Add(TextMask(512, 384, Sans, false, 11, "99.1 bpm", 494, 372, Align::Right),
+          Rgb{0.6, 0.5, 0.4});
   add.Save(dir + "/scene3_new.png");
 }
 
@@ -347,16 +360,20 @@ void Bloom(const std::string& dir) {
           const double s = length * 0.6;
           cairo_move_to(cr, cx, cy);
           cairo_curve_to(cr, cx + std::cos(a - width * 2.2) * s, cy + std::sin(a - width * 2.2) * s,
-                         tipX + std::cos(a - Pi / 2) * length * width, tipY + std::sin(a - Pi / 2) * length * width,
-                         tipX, tipY);
-          cairo_curve_to(cr, tipX + std::cos(a + Pi / 2) * length * width, tipY + std::sin(a + Pi / 2) * length * width,
-                         cx + std::cos(a + width * 2.2) * s, cy + std::sin(a + width * 2.2) * s, cx, cy);
+                         tipX + std::cos(a - Pi / 2) * length * width,
+                         tipY + std::sin(a - Pi / 2) * length * width, tipX, tipY);
+          cairo_curve_to(cr, tipX + std::cos(a + Pi / 2) * length * width,
+                         tipY + std::sin(a + Pi / 2) * length * width,
+                         cx + std::cos(a + width * 2.2) * s, cy + std::sin(a + width * 2.2) * s, cx,
+                         cy);
           cairo_close_path(cr);
         }
         cairo_fill(cr);
       });
-      const Rgb inner = ring == 2 ? Rgb{0.9, 0.2, 0.5} : (ring == 1 ? Rgb{1.0, 0.5, 0.3} : Rgb{1.0, 0.85, 0.4});
-      const Rgb outer = ring == 2 ? Rgb{0.35, 0.1, 0.6} : (ring == 1 ? Rgb{0.9, 0.2, 0.4} : Rgb{1.0, 0.55, 0.2});
+      const Rgb inner =
+          ring == 2 ? Rgb{0.9, 0.2, 0.5} : (ring == 1 ? Rgb{1.0, 0.5, 0.3} : Rgb{1.0, 0.85, 0.4});
+      const Rgb outer =
+          ring == 2 ? Rgb{0.35, 0.1, 0.6} : (ring == 1 ? Rgb{0.9, 0.2, 0.4} : Rgb{1.0, 0.55, 0.2});
       for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
           const double a = m.At(x, y);
@@ -431,22 +448,36 @@ void List(const std::string& dir) {
     int gapBefore;
   };
   const Line lines[] = {
-      {"BROMMEL", 26, true, 40},       {"a demo in six scenes", 12, false, 8},
-      {"code", 12, false, 40},         {"Ilka Varnstedt", 15, true, 4},
-      {"graphics", 12, false, 18},     {"Teodor Pahl", 15, true, 4},
-      {"music", 12, false, 18},        {"Mareike Tunder", 15, true, 4},
-      {"landscapes", 12, false, 18},   {"Jannik Sollmer", 15, true, 4},
+      {"BROMMEL", 26, true, 40},
+      {"a demo in six scenes", 12, false, 8},
+      {"code", 12, false, 40},
+      {"Ilka Varnstedt", 15, true, 4},
+      {"graphics", 12, false, 18},
+      {"Teodor Pahl", 15, true, 4},
+      {"music", 12, false, 18},
+      {"Mareike Tunder", 15, true, 4},
+      {"landscapes", 12, false, 18},
+      {"Jannik Sollmer", 15, true, 4},
       {"greetings fly to", 12, false, 50},
-      {"Quarzwerk Kollektiv", 14, false, 14}, {"Pixelmuehle", 14, false, 8},
-      {"Rasterbande Sued", 14, false, 8},    {"Halbtonkeller", 14, false, 8},
-      {"Zinnoberklub", 14, false, 8},        {"Eisvogel Nord", 14, false, 8},
-      {"Bitkapelle", 14, false, 8},          {"Moosgruen Labs", 14, false, 8},
-      {"Kobaltfabrik", 14, false, 8},        {"Fernwehwerk", 14, false, 8},
-      {"Lumenkiste", 14, false, 8},          {"Schattenspiel 9", 14, false, 8},
+      {"Quarzwerk Kollektiv", 14, false, 14},
+      {"Pixelmuehle", 14, false, 8},
+      {"Rasterbande Sued", 14, false, 8},
+      {"Halbtonkeller", 14, false, 8},
+      {"Zinnoberklub", 14, false, 8},
+      {"Eisvogel Nord", 14, false, 8},
+      {"Bitkapelle", 14, false, 8},
+      {"Moosgruen Labs", 14, false, 8},
+      {"Kobaltfabrik", 14, false, 8},
+      {"Fernwehwerk", 14, false, 8},
+      {"Lumenkiste", 14, false, 8},
+      {"Schattenspiel 9", 14, false, 8},
       {"and to you, for watching", 12, false, 40},
-      {"every pixel of this demo", 12, false, 40}, {"was computed in software,", 12, false, 6},
-      {"one frame at a time,", 12, false, 6},     {"in step with the music.", 12, false, 6},
-      {"press esc to leave", 12, false, 60},      {"BROMMEL", 18, true, 60},
+      {"every pixel of this demo", 12, false, 40},
+      {"was computed in software,", 12, false, 6},
+      {"one frame at a time,", 12, false, 6},
+      {"in step with the music.", 12, false, 6},
+      {"press esc to leave", 12, false, 60},
+      {"BROMMEL", 18, true, 60},
   };
   const Mask m = DrawMask(W, H, [&](cairo_t* cr) {
     double y = 0;

@@ -15,8 +15,8 @@
 namespace datagen {
 namespace {
 
-constexpr int SkyColumns = 64;  // 5.6 degrees per column
-constexpr int SkyRows = 32;     // 5.6 degrees per row
+constexpr int SkyColumns = 64;    // 5.6 degrees per column
+constexpr int SkyRows = 32;       // 5.6 degrees per row
 constexpr double SkyRadius = 10;  // file units; the loader scales by 100
 constexpr int SkySize = 1280;
 
@@ -46,7 +46,10 @@ Rgb SkyColour(const Dir& d) {
     const double px = d.x * k, pz = d.z * k;
     const double density = Fbm(px * 0.9, pz * 0.9, 5, 0.55, 201) + 0.25;
     const double cover = Smoothstep(0.15, 0.55, density) * Smoothstep(0.02, 0.14, elevation);
-    const double shade = 0.72 + 0.28 * Smoothstep(-0.2, 0.6, Fbm(px * 0.9 + 0.07, pz * 0.9 + 0.05, 5, 0.55, 201) - density + 0.3);
+    const double shade =
+        0.72 +
+        0.28 * Smoothstep(-0.2, 0.6,
+                          Fbm(px * 0.9 + 0.07, pz * 0.9 + 0.05, 5, 0.55, 201) - density + 0.3);
     const Rgb cloud = Mix(Rgb{0.62, 0.64, 0.70}, Rgb{1.0, 0.97, 0.93}, shade);
     c = Mix(c, cloud, cover * 0.92);
     // The sun: a white disc in a warm glow.
@@ -75,8 +78,8 @@ void WriteSkyObject(const std::string& file) {
   Appendf(text, "%d\n", points);
   for (int j = 0; j <= SkyRows; ++j) {
     for (int i = 0; i <= SkyColumns; ++i) {
-      const Dir d = DirectionOf(static_cast<double>(i) / SkyColumns,
-                                static_cast<double>(j) / SkyRows);
+      const Dir d =
+          DirectionOf(static_cast<double>(i) / SkyColumns, static_cast<double>(j) / SkyRows);
       Appendf(text, "%.5f %.5f %.5f\n", SkyRadius * d.x, SkyRadius * d.z, SkyRadius * d.up);
     }
   }

@@ -33,8 +33,10 @@ void WriteWarpField(const std::string& dir) {
   for (int y = 0; y < Height; ++y) {
     for (int x = 0; x < Width; ++x) {
       const double dx = x - CentreX, dy = y - CentreY;
-      const int sx = std::clamp(static_cast<int>(std::nearbyint(CentreX + c * dx - s * dy)), 0, Width - 1);
-      const int sy = std::clamp(static_cast<int>(std::nearbyint(CentreY + s * dx + c * dy)), 0, Height - 1);
+      const int sx =
+          std::clamp(static_cast<int>(std::nearbyint(CentreX + c * dx - s * dy)), 0, Width - 1);
+      const int sy =
+          std::clamp(static_cast<int>(std::nearbyint(CentreY + s * dx + c * dy)), 0, Height - 1);
       // Squared distance in quarter pixels decides the order; the pixel index
       // breaks ties, so the order is total.
       const std::int64_t d2 = static_cast<std::int64_t>((2 * x - 511) * (2 * x - 511)) +

@@ -2,7 +2,8 @@
 // pixel a little nearer the screen centre and turned a little about it. The
 // table is ordered from the centre outwards, so the in-place blend carries
 // colour along each spiral ray within one pass and leaves trails that fade
-// outwards.
+// outwards; one pixel in twenty is its own source and ends the trails
+// through it.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,8 +18,9 @@ namespace {
 
 constexpr int Width = 512, Height = 384;
 constexpr double CentreX = 255.5, CentreY = 191.5;
-constexpr double Pull = 0.012;   // fraction of the distance to the centre per step
-constexpr double Twist = 0.005;  // radians turned per step
+constexpr double Pull = 0.005;        // fraction of the distance to the centre per step
+constexpr double Twist = 0.0025;      // radians turned per step
+constexpr double AnchorShare = 0.05;  // pixels that are their own source
 
 }  // namespace
 
@@ -30,6 +32,7 @@ void WriteWarpField(const std::string& dir) {
   std::vector<Entry> entries;
   entries.reserve(Width * Height);
   const double c = std::cos(Twist) * (1 - Pull), s = std::sin(Twist) * (1 - Pull);
+  Rng dither(0x5EED);
   for (int y = 0; y < Height; ++y) {
     for (int x = 0; x < Width; ++x) {
       const double dx = x - CentreX, dy = y - CentreY;
@@ -42,7 +45,12 @@ void WriteWarpField(const std::string& dir) {
       const std::int64_t d2 = static_cast<std::int64_t>((2 * x - 511) * (2 * x - 511)) +
                               static_cast<std::int64_t>((2 * y - 383) * (2 * y - 383));
       const int target = y * Width + x;
-      entries.push_back({d2 * (Width * Height) + target, target, sy * Width + sx});
+      // A few pixels keep their own colour and so end the trails through
+      // them: the trails stay a few dozen pixels long even under the
+      // strongest blend, instead of reaching across the screen.
+      const bool anchor = dither.Uniform() < AnchorShare;
+      entries.push_back(
+          {d2 * (Width * Height) + target, target, anchor ? target : sy * Width + sx});
     }
   }
   std::sort(entries.begin(), entries.end(),

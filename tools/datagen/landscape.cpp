@@ -52,8 +52,9 @@ Vec3 Normalise(Vec3 a) {
 }
 
 // Heights (upwards) on a square grid in engine x/z; point (i, j) is at
-// x = x0 + i*cell, z = z0 + j*cell. Each cell is split along its diagonal
-// from (i, j) to (i+1, j+1).
+// x = x0 + i*cell, z = z0 + j*cell. Each cell is split along the diagonal
+// whose two ends differ less in height, so that ridges and terrace edges run
+// along triangle edges instead of zig-zagging across them.
 struct Terrain {
   double cell = 10, x0 = 0, z0 = 0;
   std::vector<double> h = std::vector<double>(GridPoints * GridPoints, 0.0);
@@ -68,7 +69,25 @@ struct Terrain {
     const int i = static_cast<int>(gx), j = static_cast<int>(gz);
     const double fx = gx - i, fz = gz - j;
     const double a = H(i, j), b = H(i + 1, j), c = H(i, j + 1), d = H(i + 1, j + 1);
+    if (Flipped(i, j)) {  // split from (i+1, j) to (i, j+1)
+      return fx + fz <= 1 ? a + (b - a) * fx + (c - a) * fz
+                          : d + (c - d) * (1 - fx) + (b - d) * (1 - fz);
+    }
     return fx >= fz ? a + (b - a) * fx + (d - b) * fz : a + (c - a) * fz + (d - c) * fx;
+  }
+  bool Flipped(int i, int j) const {
+    return std::fabs(H(i + 1, j) - H(i, j + 1)) < std::fabs(H(i, j) - H(i + 1, j + 1));
+  }
+  // The grid points of the two triangles of cell (i, j).
+  void CellTriangles(int i, int j, int (&corners)[2][3][2]) const {
+    const int flipped[2][3][2] = {{{i, j}, {i + 1, j}, {i, j + 1}},
+                                  {{i + 1, j}, {i + 1, j + 1}, {i, j + 1}}};
+    const int plain[2][3][2] = {{{i, j}, {i + 1, j}, {i + 1, j + 1}},
+                                {{i, j}, {i + 1, j + 1}, {i, j + 1}}};
+    const auto& chosen = Flipped(i, j) ? flipped : plain;
+    for (int t = 0; t < 2; ++t)
+      for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 2; ++c) corners[t][k][c] = chosen[t][k][c];
   }
 };
 
@@ -297,13 +316,12 @@ FlightCheck CheckFlight(const Terrain& terrain, const std::vector<Key>& stored) 
     const int cj = static_cast<int>(std::floor((cam.z - terrain.z0) / terrain.cell));
     for (int j = std::max(0, cj - reach); j < std::min(GridCells, cj + reach + 1); ++j) {
       for (int i = std::max(0, ci - reach); i < std::min(GridCells, ci + reach + 1); ++i) {
-        const Vec3 a = terrain.Corner(i, j), b = terrain.Corner(i + 1, j);
-        const Vec3 c = terrain.Corner(i, j + 1), d = terrain.Corner(i + 1, j + 1);
-        const Vec3 tris[2][3] = {{a, b, d}, {a, d, c}};
-        for (const auto& tri : tris) {
+        int corners[2][3][2];
+        terrain.CellTriangles(i, j, corners);
+        for (const auto& tri : corners) {
           Vec3 v[3];
           for (int k = 0; k < 3; ++k) {
-            const Vec3 p = tri[k] - Vec3{cam.x, cam.y, cam.z};
+            const Vec3 p = terrain.Corner(tri[k][0], tri[k][1]) - Vec3{cam.x, cam.y, cam.z};
             v[k] = {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z,
                     m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z,
                     m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z};
@@ -341,8 +359,8 @@ void WriteTriangles(const Terrain& terrain, const std::string& rawFile, const st
   }
   for (int j = 0; j < GridCells; ++j) {
     for (int i = 0; i < GridCells; ++i) {
-      const int corners[2][3][2] = {{{i, j}, {i + 1, j}, {i + 1, j + 1}},
-                                    {{i, j}, {i + 1, j + 1}, {i, j + 1}}};
+      int corners[2][3][2];
+      terrain.CellTriangles(i, j, corners);
       for (const auto& tri : corners) {
         int order[3] = {0, 1, 2};
         const Vec3 p0 = terrain.Corner(tri[0][0], tri[0][1]);

@@ -15,6 +15,7 @@
 
 #include "common.h"
 #include "content.h"
+#include "detmath.h"
 
 namespace datagen {
 namespace {
@@ -24,10 +25,14 @@ constexpr int GridPoints = GridCells + 1;
 constexpr int TextureSize = 1280;
 constexpr double Focal = 640.0 / 3.0;  // the rasteriser's screen diagonal over 3
 constexpr double NearLimit = 4.0;
-constexpr int PathDuration = 19374;       // ms a path is flown in
-constexpr int PathKeys = 25;              // 24 segments of 807 ms
-constexpr float Scene2Turn = 1.0799224f;  // the loader's turn about the view axis
-constexpr double Scene3Stretch = 3.0;     // the loader's stretch of x and z
+constexpr int PathDuration = 19374;  // ms a path is flown in
+constexpr int PathKeys = 25;         // 24 segments of 807 ms
+// Cosine and sine of the loader's turn of the scene 2 model about the view
+// axis (1.0799224 rad), rounded to 32-bit floats as its camera transform
+// rounds them.
+constexpr float Scene2TurnCos = 0x1.e2b5d6p-2f;
+constexpr float Scene2TurnSin = 0x1.c38b2ep-1f;
+constexpr double Scene3Stretch = 3.0;  // the loader's stretch of x and z
 
 struct Vec3 {
   double x = 0, y = 0, z = 0;
@@ -167,23 +172,23 @@ struct Key {
 // camera's right, down and forward vectors, and the rotation is split into
 // the turns about y, x and z that the camera transform multiplies.
 void AnglesOf(double heading, double pitch, double roll, double& ax, double& ay, double& az) {
-  const Vec3 f = {std::sin(heading) * std::cos(pitch), std::sin(pitch),
-                  std::cos(heading) * std::cos(pitch)};
-  const Vec3 r0 = {std::cos(heading), 0, -std::sin(heading)};
+  const Vec3 f = {dm::Sin(heading) * dm::Cos(pitch), dm::Sin(pitch),
+                  dm::Cos(heading) * dm::Cos(pitch)};
+  const Vec3 r0 = {dm::Cos(heading), 0, -dm::Sin(heading)};
   const Vec3 d0 = Cross(f, r0);
-  const Vec3 r = r0 * std::cos(roll) + d0 * std::sin(roll);
-  const Vec3 d = d0 * std::cos(roll) - r0 * std::sin(roll);
+  const Vec3 r = r0 * dm::Cos(roll) + d0 * dm::Sin(roll);
+  const Vec3 d = d0 * dm::Cos(roll) - r0 * dm::Sin(roll);
   // M = Ry(ay) Rx(ax) Rz(az): row 1 is (cx sz, cx cz, -sx); column 2 of rows 0
   // and 2 is (sy cx, cy cx).
-  ax = std::asin(Clamp(-d.z, -1, 1));
-  az = std::atan2(d.x, d.y);
-  ay = std::atan2(r.z, f.z);
+  ax = dm::Asin(Clamp(-d.z, -1, 1));
+  az = dm::Atan2(d.x, d.y);
+  ay = dm::Atan2(r.z, f.z);
 }
 
 // The view rotation the camera transform builds from three angles.
 void ViewRotation(double ax, double ay, double az, double m[3][3]) {
-  const double cx = std::cos(ax), sx = std::sin(ax), cy = std::cos(ay), sy = std::sin(ay);
-  const double cz = std::cos(az), sz = std::sin(az);
+  const double cx = dm::Cos(ax), sx = dm::Sin(ax), cy = dm::Cos(ay), sy = dm::Sin(ay);
+  const double cz = dm::Cos(az), sz = dm::Sin(az);
   const double rows[3][3] = {{cy * cz + sy * sx * sz, -cy * sz + sy * sx * cz, sy * cx},
                              {cx * sz, cx * cz, -sx},
                              {-sy * cz + cy * sx * sz, sy * sz + cy * sx * cz, cy * cx}};
@@ -200,8 +205,8 @@ std::vector<Key> KeysOf(const FlightPlan& plan, const Track& track) {
     const Vec3 p = track.At(s);
     const Vec3 ahead = track.At(s + lookAhead);
     const Vec3 behind = track.At(s - lookAhead);
-    const double heading = std::atan2(ahead.x - p.x, ahead.z - p.z);
-    double turn = heading - std::atan2(p.x - behind.x, p.z - behind.z);
+    const double heading = dm::Atan2(ahead.x - p.x, ahead.z - p.z);
+    double turn = heading - dm::Atan2(p.x - behind.x, p.z - behind.z);
     while (turn > Pi) turn -= 2 * Pi;
     while (turn < -Pi) turn += 2 * Pi;
     const double pitch = Mix(plan.pitch0, plan.pitch1, static_cast<double>(k) / (PathKeys - 1));
@@ -443,9 +448,9 @@ TexelField LightTexels(const Terrain& terrain, double detailAmplitude, std::uint
   // Shadows from the mesh heights, on a coarser grid, marched towards the sun.
   const int sn = n / 4;
   std::vector<double> lit(sn * sn);
-  const double sunX = std::sin(SunAzimuth) * std::cos(SunElevation);
-  const double sunZ = std::cos(SunAzimuth) * std::cos(SunElevation);
-  const double sunUp = std::sin(SunElevation);
+  const double sunX = dm::Sin(SunAzimuth) * dm::Cos(SunElevation);
+  const double sunZ = dm::Cos(SunAzimuth) * dm::Cos(SunElevation);
+  const double sunUp = dm::Sin(SunElevation);
   for (int sy = 0; sy < sn; ++sy) {
     for (int sx = 0; sx < sn; ++sx) {
       const double x = terrain.x0 + (sx * 4 + 1.5) * step;
@@ -580,7 +585,7 @@ Terrain IslandTerrain(const Track& track) {
   t.x0 = -400;
   t.z0 = -400;
   auto bump = [](double x, double z, double cx, double cz, double height, double spread) {
-    return height * std::exp(-((x - cx) * (x - cx) + (z - cz) * (z - cz)) / spread);
+    return height * dm::Exp(-((x - cx) * (x - cx) + (z - cz) * (z - cz)) / spread);
   };
   for (int j = 0; j < GridPoints; ++j) {
     for (int i = 0; i < GridPoints; ++i) {
@@ -716,8 +721,7 @@ void WriteLandscapes(const std::string& dir) {
     const FlightPlan plan = IslandFlight();
     const Track track = TrackOf(plan);
     const Terrain terrain = IslandTerrain(track);
-    const float c = static_cast<float>(std::cos(static_cast<long double>(Scene2Turn)));
-    const float s = static_cast<float>(std::sin(static_cast<long double>(Scene2Turn)));
+    const float c = Scene2TurnCos, s = Scene2TurnSin;
     auto toFile = [c, s](Vec3 p) {
       // The loader maps (x, y) to (c x - s y, s x + c y); write the inverse.
       const double x = c * p.x + s * p.y, y = -s * p.x + c * p.y;

@@ -15,6 +15,7 @@
 
 #include "common.h"
 #include "content.h"
+#include "detmath.h"
 
 namespace datagen {
 namespace {
@@ -32,7 +33,7 @@ struct V3 {
 };
 
 V3 Direction(double lon, double lat) {
-  return {std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)};
+  return {dm::Cos(lat) * dm::Cos(lon), dm::Sin(lat), dm::Cos(lat) * dm::Sin(lon)};
 }
 double Lon(int i) {
   return 2 * Pi * i / Columns;
@@ -124,8 +125,8 @@ void WriteMesh(const std::string& file) {
       for (int k = 0; k < 2; ++k) {
         const int ii = (i + k) % Columns;
         const V3 d = Direction(Lon(ii), Lat(j));
-        const V3 t = {-std::sin(Lat(j)) * std::cos(Lon(ii)), std::cos(Lat(j)),
-                      -std::sin(Lat(j)) * std::sin(Lon(ii))};
+        const V3 t = {-dm::Sin(Lat(j)) * dm::Cos(Lon(ii)), dm::Cos(Lat(j)),
+                      -dm::Sin(Lat(j)) * dm::Sin(Lon(ii))};
         const V3 n = Scaled(t, side);
         v[k] = wallVertex(LatWall, j, ii, side, false, d, n);
         v[k + 2] = wallVertex(LatWall, j, ii, side, true, d, n);
@@ -139,7 +140,7 @@ void WriteMesh(const std::string& file) {
       const bool left = Solid(i - 1, j), right = Solid(i, j);
       if (left == right) continue;
       const int side = right ? -1 : 1;
-      const V3 n = Scaled(V3{-std::sin(Lon(i)), 0, std::cos(Lon(i))}, side);
+      const V3 n = Scaled(V3{-dm::Sin(Lon(i)), 0, dm::Cos(Lon(i))}, side);
       int v[4];
       for (int k = 0; k < 2; ++k) {
         const V3 d = Direction(Lon(i), Lat(j + k));
@@ -178,10 +179,10 @@ void WriteReflection(const std::string& file) {
         c = Mix(c, Rgb{1.0, 1.0, 1.0}, Clamp(boxes, 0, 1));
         const double sx = x - 640, sy = y - 450;
         const double r2 = (sx * sx + sy * sy) / 900.0;
-        c = Add(c, Scale(Rgb{1.0, 0.9, 0.7}, 1.2 * std::exp(-r2) + 0.25 * std::exp(-r2 / 12)));
+        c = Add(c, Scale(Rgb{1.0, 0.9, 0.7}, 1.2 * dm::Exp(-r2) + 0.25 * dm::Exp(-r2 / 12)));
       } else {  // floor: a chequer seen in perspective, darker towards the bottom
         const double down = (horizon - y + 2) / horizon * (Pi / 2);
-        const double distance = 1.0 / std::tan(down);
+        const double distance = 1.0 / dm::Tan(down);
         const double fx = azimuth * distance * 3, fz = distance * 3;
         const bool dark = (static_cast<int>(std::floor(fx)) + static_cast<int>(std::floor(fz))) & 1;
         const double fade = Smoothstep(0.0, 0.5, down);
@@ -191,7 +192,7 @@ void WriteReflection(const std::string& file) {
         c = Scale(c, 1.0 - 0.5 * Smoothstep(0.6, 1.5, down));
       }
       // A bright rim along the horizon.
-      c = Add(c, Scale(Rgb{1.0, 0.85, 0.6}, std::exp(-std::pow((y - horizon) / 3.0, 2))));
+      c = Add(c, Scale(Rgb{1.0, 0.85, 0.6}, dm::Exp(-dm::Pow((y - horizon) / 3.0, 2))));
       map.At(x, y) = c;
     }
   }

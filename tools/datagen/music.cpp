@@ -18,6 +18,7 @@
 
 #include "common.h"
 #include "content.h"
+#include "detmath.h"
 
 namespace datagen {
 namespace {
@@ -41,7 +42,7 @@ struct Note {
 };
 
 double Frequency(double pitch) {
-  return 440.0 * std::pow(2.0, (pitch - 69) / 12);
+  return 440.0 * dm::Pow(2.0, (pitch - 69) / 12);
 }
 
 // Band-limited sawtooth (polynomial step correction).
@@ -66,7 +67,7 @@ struct Saw {
 struct LowPass {
   double ic1 = 0, ic2 = 0, a1 = 0, a2 = 0, a3 = 0, k = 1.4;
   void Set(double cutoff, double resonance) {
-    const double g = std::tan(Pi * std::min(cutoff, Rate * 0.45) / Rate);
+    const double g = dm::Tan(Pi * std::min(cutoff, Rate * 0.45) / Rate);
     k = 2 - 2 * resonance;
     a1 = 1 / (1 + g * (g + k));
     a2 = g * a1;
@@ -115,11 +116,11 @@ void RenderNote(const Note& n, std::int64_t start, Mix3& mix, std::uint64_t seed
       }
       LowPass lpL, lpR;
       double fall = 1;
-      const double fallStep = std::exp(-3.0 / (release * Rate));
+      const double fallStep = dm::Exp(-3.0 / (release * Rate));
       for (std::int64_t k = 0; k < len; ++k) {
         const double t = k / static_cast<double>(Rate);
         if (k % 32 == 0) {
-          const double cut = 300 + 3200 * n.bright * (0.85 + 0.15 * std::sin(t * 1.3));
+          const double cut = 300 + 3200 * n.bright * (0.85 + 0.15 * dm::Sin(t * 1.3));
           lpL.Set(cut, 0.15);
           lpR.Set(cut * 1.03, 0.15);
         }
@@ -137,7 +138,7 @@ void RenderNote(const Note& n, std::int64_t start, Mix3& mix, std::uint64_t seed
       const double decay = bell ? 1.4 : 0.22;
       const std::int64_t len = static_cast<std::int64_t>(decay * (bell ? 6 : 4.5) * Rate);
       double fall = 1;
-      const double fallStep = std::exp(-1.0 / (decay * Rate));
+      const double fallStep = dm::Exp(-1.0 / (decay * Rate));
       Saw saw;
       saw.step = f / Rate;
       LowPass lp;
@@ -146,10 +147,10 @@ void RenderNote(const Note& n, std::int64_t start, Mix3& mix, std::uint64_t seed
         const double t = k / static_cast<double>(Rate);
         double v;
         if (bell) {
-          v = std::sin(2 * Pi * f * t) + 0.35 * std::sin(2 * Pi * f * 2.76 * t) * std::exp(-t * 3) +
-              0.2 * std::sin(2 * Pi * f * 5.4 * t) * std::exp(-t * 6);
+          v = dm::Sin(2 * Pi * f * t) + 0.35 * dm::Sin(2 * Pi * f * 2.76 * t) * dm::Exp(-t * 3) +
+              0.2 * dm::Sin(2 * Pi * f * 5.4 * t) * dm::Exp(-t * 6);
         } else {
-          if (k % 16 == 0) lp.Set(500 + 5000 * n.bright * std::exp(-t / 0.09), 0.25);
+          if (k % 16 == 0) lp.Set(500 + 5000 * n.bright * dm::Exp(-t / 0.09), 0.25);
           const double s = saw.Next();
           v = lp.Next(s - (saw.phase < 0.5 ? 0.6 : -0.6));
         }
@@ -167,9 +168,9 @@ void RenderNote(const Note& n, std::int64_t start, Mix3& mix, std::uint64_t seed
       LowPass lp;
       for (std::int64_t k = 0; k < len; ++k) {
         const double t = k / static_cast<double>(Rate);
-        if (k % 16 == 0) lp.Set(150 + (600 + 1400 * n.bright) * std::exp(-t / 0.12), 0.3);
-        const double env = std::min(1.0, t / 0.004) * (t < hold ? 1 : std::exp(-(t - hold) / 0.02));
-        const double v = lp.Next(saw.Next()) * 0.8 + 0.6 * std::sin(2 * Pi * f * t);
+        if (k % 16 == 0) lp.Set(150 + (600 + 1400 * n.bright) * dm::Exp(-t / 0.12), 0.3);
+        const double env = std::min(1.0, t / 0.004) * (t < hold ? 1 : dm::Exp(-(t - hold) / 0.02));
+        const double v = lp.Next(saw.Next()) * 0.8 + 0.6 * dm::Sin(2 * Pi * f * t);
         const double g = n.level * env * 0.22;
         put(k, v * g, v * g, 0.0, 0.02);
       }
@@ -181,11 +182,11 @@ void RenderNote(const Note& n, std::int64_t start, Mix3& mix, std::uint64_t seed
       LowPass lp;
       for (std::int64_t k = 0; k < len; ++k) {
         const double t = k / static_cast<double>(Rate);
-        const double vibrato = 0.12 * Smoothstep(0.15, 0.5, t) * std::sin(2 * Pi * 5.2 * t);
+        const double vibrato = 0.12 * Smoothstep(0.15, 0.5, t) * dm::Sin(2 * Pi * 5.2 * t);
         a.step = Frequency(n.pitch + vibrato + 0.06) / Rate;
         b.step = Frequency(n.pitch + vibrato - 0.06) / Rate;
-        if (k % 32 == 0) lp.Set(900 + 2600 * n.bright * (0.6 + 0.4 * std::exp(-t / 0.3)), 0.3);
-        const double env = std::min(1.0, t / 0.02) * (t < hold ? 1 : std::exp(-(t - hold) / 0.1));
+        if (k % 32 == 0) lp.Set(900 + 2600 * n.bright * (0.6 + 0.4 * dm::Exp(-t / 0.3)), 0.3);
+        const double env = std::min(1.0, t / 0.02) * (t < hold ? 1 : dm::Exp(-(t - hold) / 0.1));
         const double v = lp.Next(a.Next() + b.Next());
         const double g = n.level * env * 0.085;
         put(k, v * g * 0.9, v * g * 1.1, 0.35, 0.3);
@@ -197,9 +198,8 @@ void RenderNote(const Note& n, std::int64_t start, Mix3& mix, std::uint64_t seed
       double phase = 0;
       for (std::int64_t k = 0; k < len; ++k) {
         const double t = k / static_cast<double>(Rate);
-        phase += 2 * Pi * (48 + 110 * std::exp(-t / 0.035)) / Rate;
-        const double v =
-            std::sin(phase) * std::exp(-t / 0.16) + 0.3 * white() * std::exp(-t / 0.003);
+        phase += 2 * Pi * (48 + 110 * dm::Exp(-t / 0.035)) / Rate;
+        const double v = dm::Sin(phase) * dm::Exp(-t / 0.16) + 0.3 * white() * dm::Exp(-t / 0.003);
         const double g = n.level * 0.55;
         put(k, v * g, v * g, 0.0, 0.0);
       }
@@ -211,8 +211,8 @@ void RenderNote(const Note& n, std::int64_t start, Mix3& mix, std::uint64_t seed
       lp.Set(5200, 0.2);
       for (std::int64_t k = 0; k < len; ++k) {
         const double t = k / static_cast<double>(Rate);
-        const double body = std::sin(2 * Pi * 185 * t) * std::exp(-t / 0.04);
-        const double hiss = lp.Next(white()) * std::exp(-t / 0.09);
+        const double body = dm::Sin(2 * Pi * 185 * t) * dm::Exp(-t / 0.04);
+        const double hiss = lp.Next(white()) * dm::Exp(-t / 0.09);
         const double v = 0.5 * body + 0.8 * hiss;
         const double g = n.level * 0.3;
         put(k, v * g, v * g, 0.05, 0.25);
@@ -229,7 +229,7 @@ void RenderNote(const Note& n, std::int64_t start, Mix3& mix, std::uint64_t seed
       for (std::int64_t k = 0; k < len; ++k) {
         const double t = k / static_cast<double>(Rate);
         const double w = white();
-        const double v = (w - lp.Next(w)) * std::exp(-t / decay);
+        const double v = (w - lp.Next(w)) * dm::Exp(-t / decay);
         const double g = n.level * (n.voice == Voice::Crash ? 0.16 : 0.11);
         const double pan = n.voice == Voice::Hat ? 0.25 : -0.15;
         put(k, v * g * (1 - pan), v * g * (1 + pan), 0.0, n.voice == Voice::Crash ? 0.3 : 0.05);
@@ -504,8 +504,8 @@ void ApplyEffects(Mix3& mix) {
 void Master(Mix3& mix, double peak) {
   double top = 1e-9;
   for (std::size_t i = 0; i < mix.l.size(); ++i) {
-    mix.l[i] = static_cast<float>(std::tanh(mix.l[i] * 1.1));
-    mix.r[i] = static_cast<float>(std::tanh(mix.r[i] * 1.1));
+    mix.l[i] = static_cast<float>(dm::Tanh(mix.l[i] * 1.1));
+    mix.r[i] = static_cast<float>(dm::Tanh(mix.r[i] * 1.1));
     top = std::max(
         {top, static_cast<double>(std::fabs(mix.l[i])), static_cast<double>(std::fabs(mix.r[i]))});
   }

@@ -11,6 +11,7 @@
 
 #include "common.h"
 #include "content.h"
+#include "detmath.h"
 
 namespace datagen {
 namespace {
@@ -129,7 +130,7 @@ void SunsetPicture(const std::string& dir) {
   const double sunX = 256, sunY = 150, sunR = 78;
   for (int y = 0; y < H; ++y) {
     for (int x = 0; x < W; ++x) {
-      const double d = std::hypot(x - sunX, y - sunY);
+      const double d = dm::Hypot(x - sunX, y - sunY);
       const double t = (y - (sunY - sunR)) / (2 * sunR);
       const Rgb sun = Mix(Rgb{1.0, 0.95, 0.35}, Rgb{1.0, 0.25, 0.55}, Clamp(t, 0, 1));
       double cover = Smoothstep(sunR + 0.8, sunR - 0.8, d);
@@ -141,7 +142,7 @@ void SunsetPicture(const std::string& dir) {
       Rgb& p = c.At(x, y);
       if (y < Horizon)
         p = Add(p, Scale(Rgb{1.0, 0.4, 0.5},
-                         0.35 * std::exp(-std::pow((d - sunR) / 40, 2)) * (d > sunR)));
+                         0.35 * dm::Exp(-dm::Pow((d - sunR) / 40, 2)) * (d > sunR)));
       p = Mix(p, sun, cover);
     }
   }
@@ -209,7 +210,7 @@ void SunsetPicture(const std::string& dir) {
   for (int y = static_cast<int>(Horizon); y < H; ++y) {
     for (int x = 0; x < W; ++x) {
       const double dx = (x - sunX) / 70.0, dy = (y - Horizon) / 80.0;
-      const double r = std::exp(-dx * dx - dy * dy) * (0.6 + 0.4 * std::sin(y * 0.9));
+      const double r = dm::Exp(-dx * dx - dy * dy) * (0.6 + 0.4 * dm::Sin(y * 0.9));
       c.At(x, y) = Add(c.At(x, y), Scale(Rgb{1.0, 0.45, 0.5}, 0.45 * r));
     }
   }
@@ -345,8 +346,8 @@ void Bloom(const std::string& dir) {
     Canvas c(W, H);
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
-        const double d = std::hypot(x - cx, y - cy);
-        c.At(x, y) = Scale(Rgb{0.25, 0.05, 0.30}, (0.25 + 0.35 * open) * std::exp(-d / 110));
+        const double d = dm::Hypot(x - cx, y - cy);
+        c.At(x, y) = Scale(Rgb{0.25, 0.05, 0.30}, (0.25 + 0.35 * open) * dm::Exp(-d / 110));
       }
     for (int ring = 2; ring >= 0; --ring) {  // outer petals first, inner on top
       const int petals = 6 + ring * 3;
@@ -356,15 +357,15 @@ void Bloom(const std::string& dir) {
       const Mask m = DrawMask(W, H, [&](cairo_t* cr) {
         for (int p = 0; p < petals; ++p) {
           const double a = turn + 2 * Pi * p / petals;
-          const double tipX = cx + std::cos(a) * length, tipY = cy + std::sin(a) * length;
+          const double tipX = cx + dm::Cos(a) * length, tipY = cy + dm::Sin(a) * length;
           const double s = length * 0.6;
           cairo_move_to(cr, cx, cy);
-          cairo_curve_to(cr, cx + std::cos(a - width * 2.2) * s, cy + std::sin(a - width * 2.2) * s,
-                         tipX + std::cos(a - Pi / 2) * length * width,
-                         tipY + std::sin(a - Pi / 2) * length * width, tipX, tipY);
-          cairo_curve_to(cr, tipX + std::cos(a + Pi / 2) * length * width,
-                         tipY + std::sin(a + Pi / 2) * length * width,
-                         cx + std::cos(a + width * 2.2) * s, cy + std::sin(a + width * 2.2) * s, cx,
+          cairo_curve_to(cr, cx + dm::Cos(a - width * 2.2) * s, cy + dm::Sin(a - width * 2.2) * s,
+                         tipX + dm::Cos(a - Pi / 2) * length * width,
+                         tipY + dm::Sin(a - Pi / 2) * length * width, tipX, tipY);
+          cairo_curve_to(cr, tipX + dm::Cos(a + Pi / 2) * length * width,
+                         tipY + dm::Sin(a + Pi / 2) * length * width,
+                         cx + dm::Cos(a + width * 2.2) * s, cy + dm::Sin(a + width * 2.2) * s, cx,
                          cy);
           cairo_close_path(cr);
         }
@@ -378,9 +379,9 @@ void Bloom(const std::string& dir) {
         for (int x = 0; x < W; ++x) {
           const double a = m.At(x, y);
           if (a <= 0) continue;
-          const double d = std::hypot(x - cx, y - cy) / length;
+          const double d = dm::Hypot(x - cx, y - cy) / length;
           Rgb col = Mix(inner, outer, Clamp(d, 0, 1));
-          col = Scale(col, 0.75 + 0.25 * std::cos(d * 12));
+          col = Scale(col, 0.75 + 0.25 * dm::Cos(d * 12));
           c.At(x, y) = Mix(c.At(x, y), col, a);
         }
     }
@@ -411,9 +412,9 @@ void NightBackground(const std::string& dir) {
   const double mx = 120, my = 92;
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
-      const double d = std::hypot(x - mx, y - my);
+      const double d = dm::Hypot(x - mx, y - my);
       Rgb& p = c.At(x, y);
-      p = Add(p, Scale(Rgb{0.35, 0.4, 0.6}, 0.5 * std::exp(-d / 45)));
+      p = Add(p, Scale(Rgb{0.35, 0.4, 0.6}, 0.5 * dm::Exp(-d / 45)));
       const double disc = Smoothstep(27, 25.5, d);
       const double shade = 0.85 + 0.15 * Fbm(x / 6.0, y / 6.0, 3, 0.5, 67);
       p = Mix(p, Scale(Rgb{0.95, 0.93, 0.85}, shade), disc);
@@ -422,7 +423,7 @@ void NightBackground(const std::string& dir) {
   const Mask hills = DrawMask(W, H, [](cairo_t* cr) {
     cairo_move_to(cr, 0, H);
     for (int x = 0; x <= W; x += 4) {
-      cairo_line_to(cr, x, 318 - 22 * std::sin(x / 70.0) - 10 * std::sin(x / 23.0 + 1));
+      cairo_line_to(cr, x, 318 - 22 * dm::Sin(x / 70.0) - 10 * dm::Sin(x / 23.0 + 1));
     }
     cairo_line_to(cr, W, H);
     cairo_close_path(cr);

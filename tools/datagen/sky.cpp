@@ -11,6 +11,7 @@
 
 #include "common.h"
 #include "content.h"
+#include "detmath.h"
 
 namespace datagen {
 namespace {
@@ -26,16 +27,15 @@ struct Dir {
 
 Dir DirectionOf(double u, double v) {
   const double azimuth = 2 * Pi * u, polar = Pi * v;
-  return {std::sin(polar) * std::sin(azimuth), std::sin(polar) * std::cos(azimuth),
-          std::cos(polar)};
+  return {dm::Sin(polar) * dm::Sin(azimuth), dm::Sin(polar) * dm::Cos(azimuth), dm::Cos(polar)};
 }
 
 Rgb SkyColour(const Dir& d) {
-  const Dir sun = {std::sin(SunAzimuth) * std::cos(SunElevation),
-                   std::cos(SunAzimuth) * std::cos(SunElevation), std::sin(SunElevation)};
+  const Dir sun = {dm::Sin(SunAzimuth) * dm::Cos(SunElevation),
+                   dm::Cos(SunAzimuth) * dm::Cos(SunElevation), dm::Sin(SunElevation)};
   const double cosSun = Clamp(d.x * sun.x + d.z * sun.z + d.up * sun.up, -1, 1);
-  const double toSun = std::acos(cosSun);
-  const double elevation = std::asin(Clamp(d.up, -1, 1));
+  const double toSun = dm::Acos(cosSun);
+  const double elevation = dm::Asin(Clamp(d.up, -1, 1));
   const Rgb haze = {0.72, 0.80, 0.88};
   if (elevation >= 0) {
     const Rgb zenith = {0.09, 0.22, 0.55}, mid = {0.32, 0.52, 0.82};
@@ -53,7 +53,7 @@ Rgb SkyColour(const Dir& d) {
     const Rgb cloud = Mix(Rgb{0.62, 0.64, 0.70}, Rgb{1.0, 0.97, 0.93}, shade);
     c = Mix(c, cloud, cover * 0.92);
     // The sun: a white disc in a warm glow.
-    const double glow = 0.55 * std::exp(-toSun * toSun / 0.012) + 0.22 * std::exp(-toSun / 0.35);
+    const double glow = 0.55 * dm::Exp(-toSun * toSun / 0.012) + 0.22 * dm::Exp(-toSun / 0.35);
     c = Add(c, Scale(Rgb{1.0, 0.86, 0.62}, glow * (1 - 0.6 * cover)));
     if (toSun < 0.04) c = Mix(c, Rgb{1.2, 1.2, 1.15}, Smoothstep(0.04, 0.03, toSun));
     return c;
@@ -67,8 +67,8 @@ Rgb SkyColour(const Dir& d) {
   const double k = 1.0 / (down + 0.03);
   const double ripple = Fbm(d.x * k * 6, d.z * k * 2, 3, 0.5, 211);
   c = Add(c, Scale(Rgb{0.03, 0.05, 0.06}, ripple * Smoothstep(0.0, 0.2, down)));
-  const double mirrored = std::acos(Clamp(d.x * sun.x + d.z * sun.z - d.up * sun.up, -1, 1));
-  const double glitter = std::exp(-mirrored * mirrored / 0.03) * Smoothstep(0.1, 0.7, ripple + 0.3);
+  const double mirrored = dm::Acos(Clamp(d.x * sun.x + d.z * sun.z - d.up * sun.up, -1, 1));
+  const double glitter = dm::Exp(-mirrored * mirrored / 0.03) * Smoothstep(0.1, 0.7, ripple + 0.3);
   return Add(c, Scale(Rgb{1.0, 0.9, 0.7}, 0.5 * glitter));
 }
 

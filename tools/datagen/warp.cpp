@@ -12,6 +12,7 @@
 
 #include "common.h"
 #include "content.h"
+#include "detmath.h"
 
 namespace datagen {
 namespace {
@@ -31,7 +32,7 @@ void WriteWarpField(const std::string& dir) {
   };
   std::vector<Entry> entries;
   entries.reserve(Width * Height);
-  const double c = std::cos(Twist) * (1 - Pull), s = std::sin(Twist) * (1 - Pull);
+  const double c = dm::Cos(Twist) * (1 - Pull), s = dm::Sin(Twist) * (1 - Pull);
   Rng dither(0x5EED);
   for (int y = 0; y < Height; ++y) {
     for (int x = 0; x < Width; ++x) {

@@ -21,6 +21,7 @@ ensure_packages() {
 BUILD_PACKAGES=(build-essential cmake pkg-config libpng-dev zlib1g-dev libsdl2-dev
   libsdl2-mixer-dev libcairo2-dev libmp3lame-dev fonts-dejavu-core)
 # What the tests need on top: the test and benchmark libraries, a virtual
-# display for the player test, and FFmpeg and sox to check captured video and
-# sound.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ffmpeg sox)
+# display with input and screenshots for the player test, and FFmpeg and sox to
+# check captured video and sound.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps imagemagick
+  ffmpeg sox libsox-fmt-mp3)

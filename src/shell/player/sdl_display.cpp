@@ -3,8 +3,9 @@
 // whole scale; nothing else is ever drawn.
 #include "shell/player/sdl_display.h"
 
-#include <algorithm>
 #include <cstring>
+
+#include "shell/player/frame_placement.h"
 
 namespace brommel {
 
@@ -22,13 +23,6 @@ bool IsInvisibleDriver(const char* Driver) {
 }
 
 }  // namespace
-
-SDL_Rect PlaceFrame(int Width, int Height) {
-  const int Scale = std::max(1, std::min(Width / ScreenWidth, Height / ScreenHeight));
-  const int W = ScreenWidth * Scale;
-  const int H = ScreenHeight * Scale;
-  return SDL_Rect{(Width - W) / 2, (Height - H) / 2, W, H};
-}
 
 SdlDisplay::SdlDisplay(const DisplaySettings& Settings) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -83,7 +77,8 @@ void SdlDisplay::Present(const FramePixels& Frame) {
   int Width = 0;
   int Height = 0;
   SDL_GetRendererOutputSize(renderer_, &Width, &Height);
-  const SDL_Rect Place = PlaceFrame(Width, Height);
+  const FramePlacement Fit = PlaceFrame(Width, Height);
+  const SDL_Rect Place{Fit.X, Fit.Y, Fit.Width, Fit.Height};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &Place);

@@ -26,10 +26,6 @@ struct DisplaySettings {
   bool VSync = false;
 };
 
-// Where FrameBuffer goes in an output of Width x Height pixels: the largest
-// whole factor that fits (at least 1), centred.
-SDL_Rect PlaceFrame(int Width, int Height);
-
 class SdlDisplay {
  public:
   // Initialises SDL's video and opens the window; throws NoDisplay.

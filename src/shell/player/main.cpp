@@ -51,10 +51,8 @@ void PlayDemo(SdlPlatform& Player, const std::string& DataDir) {
   try {
     LoadAssets(DataDir);
     StartTimeline();
-    for (;;) {
-      Player.HandleEvents();
-      RunFrame(Player.TickCount());
-    }
+    // Every presentation handles the pending events first.
+    for (;;) RunFrame(Player.TickCount());
   } catch (const StopRequested&) {
   }
 }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int OutputRate = 44100;         // Hz, the rate the demo was made for
 constexpr int OutputChannels = 2;         // stereo
-constexpr int OutputBufferFrames = 2048;  // about 46 ms at 44100 Hz
+constexpr int OutputBufferFrames = 1024;  // about 23 ms at 44100 Hz: music close to the clock
 constexpr int AnyFreeChannel = -1;
 constexpr int LoopForever = -1;
 constexpr int NoRepeats = 0;  // Mix_PlayMusic: play once, no loop

@@ -35,11 +35,11 @@ class SdlPlatform final : public Platform {
   void PlayLoopSample() override;
   std::uint32_t TickCount() override;
 
+ private:
   // Handles every pending event; throws StopRequested on Esc, Ctrl+C or a
   // close request.
   void HandleEvents();
 
- private:
   // Members go in reverse order: the display is released first, then the
   // sound.
   SdlAudio audio_;

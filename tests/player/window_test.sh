@@ -3,14 +3,17 @@
 # driver writing what it plays to a file:
 #  1. every screenshot during loading shows one of the loading displays, in
 #     order, then the second load screen for 7500 ms;
-#  2. screenshots in scene 0 and in scene 2 show brommel-capture's frame at an
-#     Elapsed near the one the clock says (searched outwards from it);
+#  2. the first frame after the hold and screenshots in scene 0 and in scene 2
+#     show brommel-capture's frame at an Elapsed that the clock allows (the
+#     time of the screenshot less that of the music start, give or take how
+#     long each took to see and how late a frame may be on screen);
 #  3. Esc ends the program with exit code 0 within one second;
 #  4. the audio file is silent during the hold, then holds the soundtrack at
 #     its own level for as long as the demo played;
 #  5. Ctrl+C (SIGINT) during the hold ends it cleanly, and a run without an
 #     audio device says so in one line;
-#  6. a missing data file ends the program with code 1 and its name.
+#  6. a missing data file ends the program with code 1 and its name;
+#  7. without --window the frame fills the screen at a whole scale, centred.
 # Exits 77 (skipped) when no virtual display can be started here.
 # Usage: window_test.sh BROMMEL BROMMEL_CAPTURE PLAYER_SCREEN_CHECK
 set -uo pipefail
@@ -21,7 +24,7 @@ readonly SKIP=77
 readonly HOLD_MS=7500
 readonly SCENE2_START=19374
 readonly SCENE2_END=38747
-readonly SEARCH_MS=300     # how far from the clock's Elapsed a frame is searched
+readonly FRAME_LAG_MS=250  # how long before a screenshot its frame may have been drawn
 readonly EXIT_LIMIT_MS=1000
 readonly BYTES_PER_SECOND=176400  # 44100 Hz, 16-bit stereo: what the mixer opens
 
@@ -59,7 +62,7 @@ sleep_until() {
 }
 
 # --- the virtual display -----------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
@@ -113,15 +116,15 @@ start_player() {
   fi
 }
 
-# shot NAME: a screenshot of the window; sets crc and shot_time (the middle
-# of the grab, ms).
+# shot NAME: a screenshot of the window; sets crc, and shot_before and
+# shot_after (ms), between which the screen was read.
 shot() {
   now
-  local before=$NOW
+  shot_before=$NOW
   xwd -id "$win" -silent >"$work/$1.xwd" 2>/dev/null
   crc=$("$check" crc "$work/$1.xwd" 2>>"$work/shots.err") || crc="unreadable"
   now
-  shot_time=$(((before + NOW) / 2))
+  shot_after=$NOW
 }
 
 # find_elapsed CRC CENTRE LO HI: the Elapsed in LO..HI, tried outwards from
@@ -149,23 +152,37 @@ find_elapsed() {
   wait "$capture_pid" 2>/dev/null
 }
 
-# check_scene_shot NAME CLOCK_ELAPSED LO HI: the screenshot just taken (crc)
-# must be capture's frame at an Elapsed near CLOCK_ELAPSED within LO..HI.
-check_scene_shot() {
-  local name=$1 clock=$2 lo=$3 hi=$4 found
-  [ $((clock - SEARCH_MS)) -gt "$lo" ] && lo=$((clock - SEARCH_MS))
-  [ $((clock + SEARCH_MS)) -lt "$hi" ] && hi=$((clock + SEARCH_MS))
-  if [ "$lo" -gt "$hi" ]; then
-    fail "$name: the clock says Elapsed $clock, too far from the scene ($3..$4)"
-    return
-  fi
-  # A frame on screen was drawn a little before the grab.
-  found=$(find_elapsed "$crc" $((clock - 15)) "$lo" "$hi")
-  if [ -n "$found" ]; then
-    echo "ok: $name at clock Elapsed $clock shows capture's frame at Elapsed $found"
-  else
-    fail "$name at clock Elapsed $clock matches no capture frame in $lo..$hi (see $name.xwd)"
-  fi
+# keep_scene_shot NAME SCENE_LO SCENE_HI: notes the screenshot just taken for
+# check_scene_shots, with the scene's range of Elapsed.
+scene_shots=()
+keep_scene_shot() {
+  scene_shots+=("$1 $crc $shot_before $shot_after $2 $3")
+}
+
+# check_scene_shots: each kept screenshot must show brommel-capture's frame at
+# an Elapsed the clock allows. The music started between music_lo and
+# music_hi, and the screen was read between a shot's before and after; the
+# frame on screen was drawn up to FRAME_LAG_MS before. Run after the player
+# has ended, so that the captures do not slow it down.
+check_scene_shots() {
+  local entry name crc before after scene_lo scene_hi lo hi found
+  for entry in "${scene_shots[@]}"; do
+    read -r name crc before after scene_lo scene_hi <<<"$entry"
+    lo=$((before - music_hi - FRAME_LAG_MS))
+    hi=$((after - music_lo))
+    [ "$lo" -lt "$scene_lo" ] && lo=$scene_lo
+    [ "$hi" -gt "$scene_hi" ] && hi=$scene_hi
+    if [ "$lo" -gt "$hi" ]; then
+      fail "$name: the clock allows no Elapsed of the scene ($scene_lo..$scene_hi)"
+      continue
+    fi
+    found=$(find_elapsed "$crc" $(((before + after - music_lo - music_hi) / 2 - 20)) "$lo" "$hi")
+    if [ -n "$found" ]; then
+      echo "ok: $name shows capture's frame at Elapsed $found (the clock allows $lo..$hi)"
+    else
+      fail "$name matches no capture frame at Elapsed $lo..$hi (see $name.xwd)"
+    fi
+  done
 }
 
 # wait_exit LIMIT_MS: waits for the player to end; sets exit_code and
@@ -203,16 +220,19 @@ sox_stat() {
 # --- run 1: loading, the hold, scenes 0 and 2, Esc, the sound ------------------
 start_player run1 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" || exit 1
 
-# Loading: screenshots as fast as they come until the hold is over.
+# Loading: screenshots as fast as they come until the hold is over. The hold
+# began between hold_start_lo and hold_start_hi and ended (the music
+# started) between music_lo and music_hi.
 now
 deadline=$((NOW + 30000))
+previous_before=$NOW
 last_count=-1
 seen_counts=""
-hold_start=""
-hold_last=""
-hold_end=""
+hold_start_lo=""
+music_lo=""
+music_hi=""
 n=0
-while [ -z "$hold_end" ]; do
+while [ -z "$music_hi" ]; do
   now
   if [ "$NOW" -gt "$deadline" ]; then
     fail "loading: the hold did not end within 30 s"
@@ -221,12 +241,15 @@ while [ -z "$hold_end" ]; do
   n=$((n + 1))
   shot "loading_$n"
   if [ "$crc" = "$hold_crc" ]; then
-    [ -z "$hold_start" ] && hold_start=$shot_time
-    hold_last=$shot_time
-  elif [ -n "$hold_start" ]; then
-    hold_end=$(((hold_last + shot_time) / 2))
-    first_frame_crc=$crc
-    first_frame_time=$shot_time
+    if [ -z "$hold_start_lo" ]; then
+      hold_start_lo=$previous_before
+      hold_start_hi=$shot_after
+    fi
+    music_lo=$shot_before
+  elif [ -n "$hold_start_lo" ]; then
+    music_hi=$shot_after
+    mv "$work/loading_$n.xwd" "$work/first_frame.xwd"
+    keep_scene_shot first_frame 0 9686
   elif [ -n "${display_count[$crc]:-}" ]; then
     count=${display_count[$crc]}
     if [ "$count" -lt "$last_count" ]; then
@@ -240,32 +263,31 @@ while [ -z "$hold_end" ]; do
     fail "loading: screenshot loading_$n ($crc) is none of the loading displays"
     cp "$work/loading_$n.xwd" "$work/bad_loading_$n.xwd"
   fi
+  previous_before=$shot_before
   rm -f "$work/loading_$n.xwd"
 done
-hold_ms=$((hold_end - hold_start))
 echo "ok: loading displays seen:${seen_counts:- none (loading was quicker than a screenshot)}"
-if [ $hold_ms -lt $((HOLD_MS - 400)) ] || [ $hold_ms -gt $((HOLD_MS + 400)) ]; then
-  fail "the second load screen stayed for about $hold_ms ms, not $HOLD_MS"
+# The hold lasts 7500 ms by the player's clock; a busy machine may show the
+# first frame after it a little late, never early.
+hold_min=$((music_lo - hold_start_hi))
+hold_max=$((music_hi - hold_start_lo))
+if [ $hold_max -lt $((HOLD_MS - 20)) ] || [ $hold_min -gt $((HOLD_MS + 500)) ]; then
+  fail "the second load screen stayed between $hold_min and $hold_max ms, not $HOLD_MS"
 else
-  echo "ok: the second load screen stayed for about $hold_ms ms"
+  echo "ok: the second load screen stayed between $hold_min and $hold_max ms"
 fi
-music_start=$hold_end
 
-# The first frame after the hold is an early scene 0 frame.
-crc=$first_frame_crc
-check_scene_shot "first frame" $((first_frame_time - music_start)) 0 9686
+sleep_until $((music_hi + 3000))
+shot scene_0
+keep_scene_shot scene_0 0 9686
 
-sleep_until $((music_start + 3000))
-shot scene0
-check_scene_shot "scene 0" $((shot_time - music_start)) 0 9686
-
-sleep_until $((music_start + SCENE2_START + 1600))
-shot scene2
-check_scene_shot "scene 2" $((shot_time - music_start)) $SCENE2_START $SCENE2_END
+sleep_until $((music_hi + SCENE2_START + 1600))
+shot scene_2
+keep_scene_shot scene_2 $SCENE2_START $SCENE2_END
 
 now
 esc_time=$NOW
-xdotool key --window "$win" Escape
+xdotool key --window "$win" Escape 2>/dev/null
 if ! wait_exit $EXIT_LIMIT_MS; then
   fail "Esc: the player was still running after $EXIT_LIMIT_MS ms"
 elif [ "$exit_code" -ne 0 ]; then
@@ -274,13 +296,15 @@ elif [ "$exit_code" -ne 0 ]; then
 else
   echo "ok: Esc ended the player in $exit_ms ms with exit code 0"
 fi
-played_ms=$((esc_time - music_start))
+played_ms=$((esc_time - music_lo))
+
+check_scene_shots
 
 # The sound: silence through the hold, then the soundtrack.
 audio="$work/audio.raw"
 size=$(stat -c %s "$audio" 2>/dev/null || echo 0)
 audio_ms=$((size * 1000 / BYTES_PER_SECOND))
-expected_ms=$((esc_time - hold_start))
+expected_ms=$((esc_time - hold_start_lo))
 # The disk driver writes at the pace of real time, a little slower under load.
 if [ $audio_ms -lt $((expected_ms * 8 / 10)) ] || [ $audio_ms -gt $((expected_ms + 1000)) ]; then
   fail "audio: the file holds $audio_ms ms of sound; the output was open for about $expected_ms ms"
@@ -291,19 +315,27 @@ hold_peak=$(sox_stat "Maximum amplitude" "$audio" trim 0.1 6.0)
 if [ "$hold_peak" != "0.000000" ]; then
   fail "audio: not silent during the hold (peak $hold_peak)"
 fi
-audible_s=$(sox -t raw -r 44100 -e signed -b 16 -c 2 -L "$audio" -n silence 1 0.001 0.05% stat 2>&1 |
+audible_ms=$(sox -t raw -r 44100 -e signed -b 16 -c 2 -L "$audio" -n silence 1 0.001 0.05% stat 2>&1 |
   awk -F: '$1 ~ "Length" { gsub(/ /, "", $2); print int($2 * 1000); exit }')
-audible_s=${audible_s:-0}
-if [ "$audible_s" -lt $((played_ms * 8 / 10)) ] || [ "$audible_s" -gt $((played_ms + 1000)) ]; then
-  fail "audio: $audible_s ms of sound after the silence; the music played about $played_ms ms"
+audible_ms=${audible_ms:-0}
+if [ "$audible_ms" -lt $((played_ms * 8 / 10)) ] || [ "$audible_ms" -gt $((played_ms + 1000)) ]; then
+  fail "audio: $audible_ms ms of sound after the silence; the music played about $played_ms ms"
 else
-  echo "ok: $audible_s ms of sound after the hold for about $played_ms ms of music"
+  echo "ok: $audible_ms ms of sound after the hold for about $played_ms ms of music"
 fi
+# Within 3 dB of the soundtrack over 8 s from shortly after the hold.
 rms=$(sox_stat "RMS     amplitude" "$audio" trim 8.5 8)
-ffmpeg -v error -i "$data/kwer_murkel_theme.mp3" -ss 1 -t 8 -f s16le -ac 2 -ar 44100 \
+# The soundtrack decoded as the mixer plays it: a mono track on both sides at
+# full level (ffmpeg's own upmix would lower it by 3 dB).
+soundtrack="$data/kwer_murkel_theme.mp3"
+channels=$(ffprobe -v error -select_streams a:0 -show_entries stream=channels -of csv=p=0 \
+  "$soundtrack")
+to_stereo=(-ac 2)
+[ "$channels" = 1 ] && to_stereo=(-af "pan=stereo|c0=c0|c1=c0")
+ffmpeg -v error -i "$soundtrack" -ss 1 -t 8 "${to_stereo[@]}" -f s16le -ar 44100 \
   "$work/soundtrack.raw"
 reference_rms=$(sox_stat "RMS     amplitude" "$work/soundtrack.raw")
-if awk -v a="${rms:-0}" -v r="${reference_rms:-0}" 'BEGIN { exit !(r > 0 && a > r / 2 && a < r * 2) }'; then
+if awk -v a="${rms:-0}" -v r="${reference_rms:-0}" 'BEGIN { exit !(r > 0 && a > r * 0.7 && a < r * 1.4) }'; then
   echo "ok: sound level $rms against the soundtrack's $reference_rms"
 else
   fail "audio: sound level ${rms:-none} is not that of the soundtrack (${reference_rms:-none})"
@@ -354,6 +386,34 @@ elif [ "$exit_code" -ne 1 ] || ! grep -q "scene2_bublo.raw" "$work/run3.err"; th
   cat "$work/run3.err"
 else
   echo "ok: missing data: exit code 1, $(grep scene2_bublo.raw "$work/run3.err")"
+fi
+
+# --- run 4: fullscreen by default ----------------------------------------------
+# On the 1280x800 screen the frame goes at twice its size, centred: 1024x768
+# at (128, 16), black around it.
+set -m
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$brommel" --data "$data" \
+  >"$work/run4.out" 2>"$work/run4.err" &
+player_pid=$!
+set +m
+now
+deadline=$((NOW + 20000))
+crc=""
+while [ "$crc" != "$hold_crc" ] && kill -0 "$player_pid" 2>/dev/null; do
+  now
+  [ "$NOW" -gt "$deadline" ] && break
+  xwd -root -silent >"$work/fullscreen.xwd" 2>/dev/null
+  crc=$("$check" crc "$work/fullscreen.xwd" 128 16 2 2>"$work/fullscreen.err")
+done
+if [ "$crc" = "$hold_crc" ]; then
+  echo "ok: fullscreen shows the second load screen at twice its size, centred on black"
+else
+  fail "fullscreen: the second load screen never showed at (128, 16) x2: $(cat "$work/fullscreen.err")"
+fi
+win=$(xdotool search --name '^Brommel$' 2>/dev/null | head -n1)
+[ -n "$win" ] && xdotool key --window "$win" Escape 2>/dev/null
+if ! wait_exit 2000 || [ "$exit_code" -ne 0 ]; then
+  fail "fullscreen: Esc did not end the player cleanly (exit code ${exit_code:-none})"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -3,6 +3,7 @@
 // whole scale; nothing else is ever drawn.
 #include "shell/player/sdl_display.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "shell/player/frame_placement.h"
@@ -37,11 +38,23 @@ SdlDisplay::SdlDisplay(const DisplaySettings& Settings) {
   // Nearest-neighbour: a scaled pixel stays one flat square.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
 
+  windowWidth_ = ScreenWidth * Settings.WindowScale;
+  windowHeight_ = ScreenHeight * Settings.WindowScale;
+  int Width = windowWidth_;
+  int Height = windowHeight_;
   Uint32 Flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
-  if (Settings.Fullscreen) Flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             ScreenWidth * Settings.WindowScale,
-                             ScreenHeight * Settings.WindowScale, Flags);
+  SDL_DisplayMode Desktop;
+  if (Settings.Fullscreen) {
+    Flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Created at the desktop's size, so that it covers the screen even where
+    // no window manager carries out the fullscreen request.
+    if (SDL_GetDesktopDisplayMode(0, &Desktop) == 0) {
+      Width = Desktop.w;
+      Height = Desktop.h;
+    }
+  }
+  window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width,
+                             Height, Flags);
   if (window_ != nullptr) {
     renderer_ = SDL_CreateRenderer(window_, -1, Settings.VSync ? SDL_RENDERER_PRESENTVSYNC : 0);
   }
@@ -99,7 +112,21 @@ void SdlDisplay::CentrePointer() {
 
 void SdlDisplay::ToggleFullscreen() {
   const bool Fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window_, Fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (Fullscreen) {
+    SDL_SetWindowFullscreen(window_, 0);
+    // Back to the window's own size, whatever size it was created at.
+    SDL_SetWindowSize(window_, windowWidth_, windowHeight_);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    return;
+  }
+  // Covering the display first makes the window fill it even where no window
+  // manager carries out the fullscreen request.
+  SDL_Rect Bounds;
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &Bounds) == 0) {
+    SDL_SetWindowPosition(window_, Bounds.x, Bounds.y);
+    SDL_SetWindowSize(window_, Bounds.w, Bounds.h);
+  }
+  SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 }  // namespace brommel

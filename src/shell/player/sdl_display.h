@@ -46,6 +46,8 @@ class SdlDisplay {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  int windowWidth_ = ScreenWidth;  // the size out of fullscreen
+  int windowHeight_ = ScreenHeight;
 
   void Release();
 };

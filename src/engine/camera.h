@@ -8,6 +8,12 @@
 
 namespace brommel {
 
+// Number of triangles a list really holds: a Count of 0 or less is empty, and
+// no list holds more than MaxTriangles whatever its Count says.
+inline int ListLength(const TriangleList& List) {
+  return List.Count <= 0 ? 0 : (List.Count < MaxTriangles ? List.Count : MaxTriangles);
+}
+
 void SetCamera(float X, float Y, float Z, float AngleX, float AngleY, float AngleZ);
 void BuildViewMatrix();
 void TransformTriangles(const TriangleList& List);

@@ -11,6 +11,21 @@
 
 namespace brommel {
 
+// A projected corner. Coordinates beyond the 32-bit range saturate at its
+// ends (a NaN goes to the low end); the fillers take any 32-bit corner.
+struct ScreenPoint {
+  std::int32_t X, Y;
+};
+
+// Screen position of the view-space point (X, Y, Z), Z > 4: column
+// R(((f*X)*Zoom)/Z + 256) and row R(((f*Y)*Zoom)/Z + 192) with the focal factor
+// f = 640/3 (the screen diagonal over 3), R rounding halves to even.
+ScreenPoint ProjectPoint(float X, float Y, float Z);
+
+// Texel coordinate R(1279*U) of a texture coordinate U (0..1 gives 0..1279),
+// saturated like ProjectPoint.
+std::int32_t TexelCoordinate(float U);
+
 // List must be the list last passed to TransformTriangles (texture
 // coordinates come from it, positions from ViewList and SkyViewList).
 void DrawTriangles(const TriangleList& List, const ModelTexture& Texture);

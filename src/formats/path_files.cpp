@@ -1,0 +1,74 @@
+// The camera-path and weight readers. Numbers are runs of at most 32 (integer)
+// or 64 (real) characters, reals go through extended precision, and numbers
+// missing at the end of a file read as 0. Key counts and pixel indices are
+// checked before they are stored, so the path sampler and WarpBlend stay
+// inside their buffers.
+#include "formats/path_files.h"
+
+#include "formats/text_reader.h"
+#include "state/warp.h"
+
+namespace brommel {
+
+namespace {
+
+// Longest runs of characters taken as one number.
+constexpr std::size_t MaxIntegerLength = 32;
+constexpr std::size_t MaxRealLength = 64;
+
+// The sampler divides by Count - 1 and reads up to key Count + 1.
+constexpr int MinPathKeys = 2;
+constexpr int MaxPathKeys = MaxCameraKeys - 2;
+
+float ReadPathReal(TextInput& In) {
+  return In.ReadFloatViaExtended(MaxRealLength);
+}
+
+std::int32_t ReadPixelIndex(TextInput& In) {
+  const std::int32_t index = In.ReadInteger(MaxIntegerLength);
+  if (index < 0 || index >= WarpTableSize) {
+    In.FailValue("pixel index " + std::to_string(index) + " is outside 0.." +
+                 std::to_string(WarpTableSize - 1));
+  }
+  return index;
+}
+
+}  // namespace
+
+void LoadCameraPath(CameraPath& Path, const std::string& FileName) {
+  TextInput in;
+  if (!in.Open(FileName)) {
+    in.Fail(0, "cannot be opened, and a camera path needs " + std::to_string(MinPathKeys) + " to " +
+                   std::to_string(MaxPathKeys) + " keys");
+  }
+  const int count = in.ReadInteger(MaxIntegerLength);
+  if (count < MinPathKeys || count > MaxPathKeys) {
+    in.FailValue("key count " + std::to_string(count) + " is outside " +
+                 std::to_string(MinPathKeys) + ".." + std::to_string(MaxPathKeys));
+  }
+  in.SkipLine();
+  Path.Count = count;
+  for (int k = 0; k < count; ++k) {
+    CameraKey& key = Path.Keys[k];
+    key.X = ReadPathReal(in);
+    key.Y = ReadPathReal(in);
+    key.Z = ReadPathReal(in);
+    key.AngleX = ReadPathReal(in);
+    key.AngleY = ReadPathReal(in);
+    key.AngleZ = ReadPathReal(in);
+    in.SkipLine();
+  }
+}
+
+void LoadWeights(const std::string& FileName) {
+  TextInput in;
+  // A missing file reads as an empty one: every pair becomes pixel 0 twice.
+  in.Open(FileName);
+  for (int i = 0; i < WarpTableSize; ++i) {
+    WarpTargets[i] = ReadPixelIndex(in);
+    WarpSources[i] = ReadPixelIndex(in);
+    in.SkipLine();
+  }
+}
+
+}  // namespace brommel

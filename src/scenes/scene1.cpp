@@ -1,0 +1,58 @@
+// Scene 1: the environment-mapped mirror object tumbling in front of the eye,
+// pulled through the warp field, smeared to the right, with the logo added
+// over rows 128..255. Every frame starts from black and a cleared depth.
+#include "scenes/scene1.h"
+
+#include "effects/filters.h"
+#include "effects/pixel_ops.h"
+#include "engine/env_renderer.h"
+#include "state/engine_state.h"
+#include "state/frame.h"
+#include "state/mesh.h"
+#include "state/pictures.h"
+
+namespace brommel {
+namespace {
+
+constexpr float EyeDistance = -330.0f;  // ProjectionDistance: the eye 330 units out on +Z
+constexpr float ObjectScale = 6.0f;     // with the load scale 0.5: three times file size
+// Milliseconds per radian of each turn; the object turns slowly about all three axes.
+constexpr float TurnPeriodX = 10000.0f;
+constexpr float TurnPeriodY = 17000.0f;
+constexpr float TurnPeriodZ = 19000.0f;
+constexpr std::int32_t WarpAmount = 245;  // targets take 245/256 of their source
+constexpr std::uint8_t SmearAmount = 233;
+constexpr int LogoTop = 128;
+
+float TurnAngle(std::int32_t T, float Period) {
+  return static_cast<float>(static_cast<long double>(T) / Period);
+}
+
+void AddLogo() {
+  for (int y = 0; y < Scene1LogoHeight; ++y) {
+    for (int x = 0; x < ScreenWidth; ++x) {
+      Pixel& pixel = FrameBuffer[(LogoTop + y) * ScreenWidth + x];
+      pixel = AddSaturated(pixel, Scene1Logo[y * ScreenWidth + x]);
+    }
+  }
+}
+
+}  // namespace
+
+void RenderScene1(std::int32_t T) {
+  EndMmx();
+  FillFrame(0);
+  ClearDepth(0.0f);
+  ProjectionDistance = EyeDistance;
+  SetObjectMatrix(TurnAngle(T, TurnPeriodX), TurnAngle(T, TurnPeriodY), TurnAngle(T, TurnPeriodZ),
+                  ObjectScale, ObjectScale, ObjectScale);
+  TransformMesh(Scene1Mesh);
+  DrawEnvMesh(Scene1Mesh);
+  EndMmx();
+  WarpBlend(WarpAmount);
+  SmearRight(SmearAmount);
+  AddLogo();
+  EndMmx();
+}
+
+}  // namespace brommel

@@ -1,3 +1,10 @@
+if [ -n "$content_pack" ] && [ -f "$content_pack/.complete" ]; then
+  data=$content_pack
+else
+  data="$work/data"
+  "$check" data "$data" || { fail "cannot write the test data"; exit 1; }
+fi
+echo "data: $data"
 #!/usr/bin/env bash
 # The player in a real window on a virtual X display, with SDL's disk audio
 # driver writing what it plays to a file:
@@ -15,11 +22,14 @@
 #  6. a missing data file ends the program with code 1 and its name;
 #  7. without --window the frame fills the screen at a whole scale, centred.
 # Exits 77 (skipped) when no virtual display can be started here.
-# Usage: window_test.sh BROMMEL BROMMEL_CAPTURE PLAYER_SCREEN_CHECK
+# Usage: window_test.sh BROMMEL BROMMEL_CAPTURE PLAYER_SCREEN_CHECK [CONTENT_PACK]
+# The content pack is played where it is complete (it holds .complete);
+# otherwise a synthetic data set is written for the test.
 set -uo pipefail
 brommel=$1
 capture=$2
 check=$3
+content_pack=${4:-}
 readonly SKIP=77
 readonly HOLD_MS=7500
 readonly SCENE2_START=19374
@@ -79,8 +89,13 @@ export DISPLAY=":$(head -n1 "$work/display")"
 echo "virtual display $DISPLAY"
 
 # --- data and the loading displays it gives ------------------------------------
-data="$work/data"
-"$check" data "$data" || { fail "cannot write the test data"; exit 1; }
+if [ -n "$content_pack" ] && [ -f "$content_pack/.complete" ]; then
+  data=$content_pack
+else
+  data="$work/data"
+  "$check" data "$data" || { fail "cannot write the test data"; exit 1; }
+fi
+echo "data: $data"
 "$check" loading "$data" >"$work/loading.txt" || { fail "cannot list the loading displays"; exit 1; }
 declare -A display_count
 while read -r kind a b; do

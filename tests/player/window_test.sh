@@ -1,10 +1,3 @@
-if [ -n "$content_pack" ] && [ -f "$content_pack/.complete" ]; then
-  data=$content_pack
-else
-  data="$work/data"
-  "$check" data "$data" || { fail "cannot write the test data"; exit 1; }
-fi
-echo "data: $data"
 #!/usr/bin/env bash
 # The player in a real window on a virtual X display, with SDL's disk audio
 # driver writing what it plays to a file:

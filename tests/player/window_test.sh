@@ -83,7 +83,7 @@ echo "virtual display $DISPLAY"
 
 # --- data and the loading displays it gives ------------------------------------
 if [ -n "$content_pack" ] && [ -f "$content_pack/.complete" ]; then
-  data=$content_pack
+  data=$(cd "$content_pack" && pwd)
 else
   data="$work/data"
   "$check" data "$data" || { fail "cannot write the test data"; exit 1; }
@@ -112,7 +112,7 @@ start_player() {
   # Looked for often, so that the first screenshots still see the loading.
   win=""
   for _ in $(seq 1000); do
-    win=$(xdotool search --name '^Brommel$' 2>/dev/null | head -n1)
+    find_window
     [ -n "$win" ] && break
     kill -0 "$player_pid" 2>/dev/null || break
     sleep 0.01
@@ -124,12 +124,21 @@ start_player() {
   fi
 }
 
+# find_window: the player's visible window into win (empty when none).
+find_window() {
+  win=$(xdotool search --onlyvisible --name '^Brommel$' 2>/dev/null | head -n1)
+}
+
 # shot NAME: a screenshot of the window; sets crc, and shot_before and
-# shot_after (ms), between which the screen was read.
+# shot_after (ms), between which the screen was read. The window is looked
+# up again if it went away.
 shot() {
   now
   shot_before=$NOW
-  xwd -id "$win" -silent >"$work/$1.xwd" 2>/dev/null
+  if ! xwd -id "$win" -silent >"$work/$1.xwd" 2>>"$work/shots.err"; then
+    find_window
+    xwd -id "$win" -silent >"$work/$1.xwd" 2>>"$work/shots.err"
+  fi
   crc=$("$check" crc "$work/$1.xwd" 2>>"$work/shots.err") || crc="unreadable"
   now
   shot_after=$NOW
@@ -270,6 +279,7 @@ while [ -z "$music_hi" ]; do
   else
     fail "loading: screenshot loading_$n ($crc) is none of the loading displays"
     cp "$work/loading_$n.xwd" "$work/bad_loading_$n.xwd"
+    break
   fi
   previous_before=$shot_before
   rm -f "$work/loading_$n.xwd"
@@ -418,7 +428,7 @@ if [ "$crc" = "$hold_crc" ]; then
 else
   fail "fullscreen: the second load screen never showed at (128, 16) x2: $(cat "$work/fullscreen.err")"
 fi
-win=$(xdotool search --name '^Brommel$' 2>/dev/null | head -n1)
+find_window
 [ -n "$win" ] && xdotool key --window "$win" Escape 2>/dev/null
 if ! wait_exit 2000 || [ "$exit_code" -ne 0 ]; then
   fail "fullscreen: Esc did not end the player cleanly (exit code ${exit_code:-none})"

@@ -42,7 +42,9 @@ SdlDisplay::SdlDisplay(const DisplaySettings& Settings) {
   windowHeight_ = ScreenHeight * Settings.WindowScale;
   int Width = windowWidth_;
   int Height = windowHeight_;
-  Uint32 Flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+  // Hidden until the renderer is ready: setting up a renderer may replace
+  // the window with a new one, which nobody should see come and go.
+  Uint32 Flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
   SDL_DisplayMode Desktop;
   if (Settings.Fullscreen) {
     Flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -69,6 +71,7 @@ SdlDisplay::SdlDisplay(const DisplaySettings& Settings) {
   }
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  SDL_ShowWindow(window_);
 }
 
 SdlDisplay::~SdlDisplay() {

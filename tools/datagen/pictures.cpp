@@ -448,19 +448,21 @@ void List(const std::string& dir) {
     bool bold;
     int gapBefore;
   };
+  // Tight at the top: the list rises one row every 200 ms, so about 200 rows
+  // pass while the soundtrack still plays.
   const Line lines[] = {
-      {"BROMMEL", 26, true, 40},
-      {"a demo in six scenes", 12, false, 8},
-      {"code", 12, false, 40},
-      {"Ilka Varnstedt", 15, true, 4},
-      {"graphics", 12, false, 18},
-      {"Teodor Pahl", 15, true, 4},
-      {"music", 12, false, 18},
-      {"Mareike Tunder", 15, true, 4},
-      {"landscapes", 12, false, 18},
-      {"Jannik Sollmer", 15, true, 4},
-      {"greetings fly to", 12, false, 50},
-      {"Quarzwerk Kollektiv", 14, false, 14},
+      {"BROMMEL", 26, true, 8},
+      {"a demo in six scenes", 12, false, 6},
+      {"code", 12, false, 22},
+      {"Ilka Varnstedt", 15, true, 3},
+      {"graphics", 12, false, 12},
+      {"Teodor Pahl", 15, true, 3},
+      {"music", 12, false, 12},
+      {"Mareike Tunder", 15, true, 3},
+      {"landscapes", 12, false, 12},
+      {"Jannik Sollmer", 15, true, 3},
+      {"greetings fly to", 12, false, 40},
+      {"Quarzwerk Kollektiv", 14, false, 12},
       {"Pixelmuehle", 14, false, 8},
       {"Rasterbande Sued", 14, false, 8},
       {"Halbtonkeller", 14, false, 8},

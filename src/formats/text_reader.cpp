@@ -15,6 +15,8 @@
 
 namespace brommel {
 
+std::uint64_t NumbersReadPastEnd = 0;
+
 namespace {
 
 // Every character code up to the blank separates tokens.
@@ -112,6 +114,7 @@ std::string_view TextInput::NextToken(std::size_t MaxLength) {
   }
   TokenLine = Line;
   TokenMissing = Position == Text.size();
+  if (TokenMissing) ++NumbersReadPastEnd;
   const std::size_t start = Position;
   while (Position < Text.size() && !IsBlank(Text[Position]) &&
          (MaxLength == AnyTokenLength || Position - start < MaxLength)) {

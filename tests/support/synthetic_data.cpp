@@ -5,6 +5,7 @@
 #include "support/synthetic_data.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -63,7 +64,48 @@ void WritePicture(const std::filesystem::path& Dir, const PictureSpec& Spec, int
   SavePng((Dir / Spec.Name).string(), pixels, width, height, width);
 }
 
-std::string WriteMesh() {
+// A sphere of radius 40: a vertex at each pole, Segments vertices on each of
+// the Segments inner rings, normals pointing outwards.
+std::string WriteSphereMesh(int Segments) {
+  constexpr double Radius = 40.0;
+  const int rings = Segments + 1;
+  const double pi = std::acos(-1.0);
+  std::vector<std::array<double, 3>> normals;
+  normals.push_back({0.0, 1.0, 0.0});
+  for (int r = 1; r < rings; ++r) {
+    for (int s = 0; s < Segments; ++s) {
+      const double polar = pi * r / rings, azimuth = 2 * pi * s / Segments;
+      normals.push_back({std::sin(polar) * std::cos(azimuth), std::cos(polar),
+                         std::sin(polar) * std::sin(azimuth)});
+    }
+  }
+  normals.push_back({0.0, -1.0, 0.0});
+  const int bottom = static_cast<int>(normals.size()) - 1;
+  auto ring = [Segments](int R, int S) { return 1 + (R - 1) * Segments + S % Segments; };
+  std::vector<std::array<int, 3>> faces;
+  for (int s = 0; s < Segments; ++s) faces.push_back({0, ring(1, s + 1), ring(1, s)});
+  for (int r = 1; r + 1 < rings; ++r) {
+    for (int s = 0; s < Segments; ++s) {
+      faces.push_back({ring(r, s), ring(r, s + 1), ring(r + 1, s)});
+      faces.push_back({ring(r, s + 1), ring(r + 1, s + 1), ring(r + 1, s)});
+    }
+  }
+  for (int s = 0; s < Segments; ++s)
+    faces.push_back({bottom, ring(rings - 1, s), ring(rings - 1, s + 1)});
+  std::ostringstream out;
+  out.precision(9);
+  out << normals.size() << '\n';
+  for (const auto& n : normals) {
+    out << n[0] * Radius << ' ' << n[1] * Radius << ' ' << n[2] * Radius << '\n';
+  }
+  out << faces.size() << '\n';
+  for (const auto& f : faces) out << "3 " << f[0] << ' ' << f[1] << ' ' << f[2] << '\n';
+  for (const auto& n : normals) out << n[0] << ' ' << n[1] << ' ' << n[2] << '\n';
+  return out.str();
+}
+
+std::string WriteMesh(int Segments) {
+  if (Segments > 0) return WriteSphereMesh(Segments);
   // An octahedron: six vertices on the axes, normals pointing outwards.
   constexpr int Radius = 40;
   const int axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -188,6 +230,22 @@ std::string WriteWeights() {
 
 }  // namespace
 
+SyntheticDataOptions PinnedSyntheticDataOptions() {
+  SyntheticDataOptions options;
+  options.FullSizePictures = true;
+  options.GridCells = 24;
+  options.MeshSegments = 30;
+  return options;
+}
+
+SyntheticDataOptions FullSizeSyntheticDataOptions() {
+  SyntheticDataOptions options;
+  options.FullSizePictures = true;
+  options.GridCells = 77;
+  options.MeshSegments = 50;
+  return options;
+}
+
 const std::vector<std::string>& SyntheticDataFiles() {
   static const std::vector<std::string> files = {"loadscreen.png",
                                                  "scene0_tarvel.png",
@@ -258,7 +316,7 @@ void WriteSyntheticData(const std::filesystem::path& Dir, const SyntheticDataOpt
   std::filesystem::create_directories(Dir);
   int seed = 0;
   for (const PictureSpec& spec : Pictures) WritePicture(Dir, spec, ++seed, Options);
-  WriteText(Dir / "scene1_cutsphere.mesh", WriteMesh());
+  WriteText(Dir / "scene1_cutsphere.mesh", WriteMesh(Options.MeshSegments));
   std::string map;
   WriteText(Dir / "scene2_bublo.raw", WriteLandscape(Options.GridCells, 0, map));
   WriteText(Dir / "scene2.map", map);

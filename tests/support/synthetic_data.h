@@ -20,8 +20,22 @@ struct SyntheticDataOptions {
   bool FullSizePictures = false;
   // Landscape grid: GridCells x GridCells squares of two triangles each.
   int GridCells = 8;
+  // The mirror object: 0 for an octahedron (8 faces); otherwise a sphere of
+  // MeshSegments segments around and MeshSegments + 1 rings, with
+  // 2 * MeshSegments^2 faces (50 gives the mesh's full 5000).
+  int MeshSegments = 0;
   double SoundtrackSeconds = 3.0;
 };
+
+// The data set the pinned capture output is made from: full-size pictures, a
+// 24x24-cell landscape (1152 triangles) and a 1800-face sphere, so that the
+// rasterisers meet many triangles of every size.
+SyntheticDataOptions PinnedSyntheticDataOptions();
+
+// Full size in every file: 1280x1280 textures, 11858-triangle landscapes with
+// their maps, the 5000-face mesh and the whole weight table; what timing the
+// loading sequence needs.
+SyntheticDataOptions FullSizeSyntheticDataOptions();
 
 // The file names of a data set, in loading order (scene4_fn002/3 once each).
 const std::vector<std::string>& SyntheticDataFiles();

@@ -64,7 +64,7 @@ for file in "${files[@]}"; do
       fail "$file $class: killed after $TIME_LIMIT s (a hang)"
     elif [ $code -ge 128 ]; then
       fail "$file $class: ended by signal $((code - 128)): $(head -c 300 "$dir.err")"
-    elif [ $code -ne "$want" ]; then
+    elif [[ " $want " != *" $code "* ]]; then
       fail "$file $class: exit code $code, documented $want: $(head -c 300 "$dir.err")"
     elif [ $code -eq 1 ] && ! grep -qF "$file" "$dir.err"; then
       fail "$file $class: the message does not name the file: $(head -c 300 "$dir.err")"

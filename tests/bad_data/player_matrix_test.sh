@@ -78,7 +78,7 @@ turn=0
 for file in "${files[@]}"; do
   classes=()
   for class in "${CLASSES[@]}"; do
-    [ "$(expected_code "$file" "$class")" = 1 ] && classes+=("$class")
+    [ "$(expected_code "$file" "$class")" = 1 ] && classes+=("$class")  # only sure failures
   done
   [ ${#classes[@]} -eq 0 ] && continue
   case $file in

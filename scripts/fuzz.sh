@@ -75,6 +75,7 @@ for target in "${targets[@]}"; do
 done
 
 printf '%s\n' "${summary[@]}"
+echo "fuzz: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz.sh: failed: ${failed[*]} (inputs in $build/artifacts/)" >&2
   exit 1

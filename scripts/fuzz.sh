@@ -2,8 +2,9 @@
 # Builds the reader fuzz targets with clang (libFuzzer with the address and
 # undefined-behaviour sanitizers) in build/fuzz and runs each one in turn for
 # N seconds (default 30) from its seed corpus in fuzz/corpus/<target>. Any
-# crash, sanitizer report, leak, time-out or broken reader invariant fails the
-# script; the input that caused it is kept in build/fuzz/artifacts/<target>/.
+# crash, sanitizer report, leak, time-out, single allocation above 64 MB (the
+# largest a reader needs is a 5 MB decoded picture) or broken reader invariant
+# fails the script; the input that caused it is kept in build/fuzz/artifacts/<target>/.
 # New inputs the fuzzer finds go to build/fuzz/corpus/<target>, not to the
 # committed seeds.
 # Usage: scripts/fuzz.sh [--seconds N] [TARGET...]   (targets: png mesh raw map
@@ -17,7 +18,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds="$2"; shift 2 ;;
     --seconds=*) seconds="${1#--seconds=}"; shift ;;
-    -h | --help) sed -n '2,11p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,12p' "$0"; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
@@ -57,7 +58,7 @@ for target in "${targets[@]}"; do
   start=$SECONDS
   status=0
   "$build/fuzz/brommel_fuzz_$target" -max_total_time="$seconds" -max_len="${max_len[$target]}" \
-    -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 -dict="${dict[$target]}" \
+    -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=64 -print_final_stats=1 -dict="${dict[$target]}" \
     -artifact_prefix="$artifacts/" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
   elapsed=$((SECONDS - start))
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)

@@ -17,8 +17,10 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-# Leaks are reported at exit; a use after return is looked for too.
-export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+# Leaks are reported at exit; a use after return is looked for too. No data
+# file may make a reader ask for a huge block: one allocation above 1 GiB
+# aborts (the largest buffers are globals, and no test needs that much).
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:max_allocation_size_mb=1024"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 skipped=$(ctest --test-dir "$build" -N -L not_under_asan | grep -E '^ *Test +#' || true)
 if [ -n "$skipped" ]; then

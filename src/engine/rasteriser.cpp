@@ -1,113 +1,151 @@
-// Projection and filling of the view-space lists: the sky (affine, stepped
-// texel position, no depth) and the model (perspective-correct, every pixel
-// computed from its span's unclipped ends, strict 1/z test). Edges use exact
-// wide integer arithmetic; every texel read is clamped into its texture.
+// Fast projection and filling of the view-space lists, bit for bit equal to
+// the plain renderer (rasteriser_reference.cpp): integer edges are walked with
+// exact quotient-and-remainder steps, and every value the rules compute in
+// extended precision is computed in float or double precision with a bound on
+// the difference, falling back on the extended formula wherever a rounding
+// boundary lies within that bound.
 #include "engine/rasteriser.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 #include "engine/camera.h"
+#include "engine/certified_rounding.h"
+#include "engine/triangle_formulas.h"
 #include "state/engine_state.h"
 
 namespace brommel {
 namespace {
 
-// The focal factor is the screen diagonal over 3: sqrt(512^2 + 384^2) / 3 =
-// 640 / 3, kept in extended precision.
-constexpr long double FocalFactor = 640.0L / 3.0L;
-constexpr long double CentreColumn = ScreenWidth / 2;
-constexpr long double CentreRow = ScreenHeight / 2;
-// A triangle is drawn only when every corner lies strictly beyond this depth.
-constexpr float NearLimit = 4.0f;
-// Texture coordinates 0..1 map to texels 0..1279.
-constexpr long double TextureScale = TexturePictureSize - 1;
-constexpr std::int64_t LastColumn = ScreenWidth - 1;
-constexpr std::int64_t LastRow = ScreenHeight - 1;
+using formulas::LastColumn;
+using formulas::LastRow;
+using formulas::NearLimit;
 
-// R: nearest integer, halves to even (the default rounding mode). NaN and
-// values outside the 32-bit range saturate, NaN to the low end as the
-// hardware's integer conversion does.
-std::int32_t RoundSaturated(long double Value) {
-  constexpr std::int32_t Low = std::numeric_limits<std::int32_t>::min();
-  constexpr std::int32_t High = std::numeric_limits<std::int32_t>::max();
-  if (!(Value >= Low)) return Low;
-  if (!(Value <= High)) return High;
-  return static_cast<std::int32_t>(llrintl(Value));
+// Integers up to this size are exact floats, so that a single operation on
+// them in float precision rounds as the extended one does.
+constexpr std::int64_t FloatExactLimit = std::int64_t{1} << 24;
+// Products of an int32 and a float below this size are exact doubles.
+constexpr std::int64_t DoubleProductLimit = std::int64_t{1} << 29;
+
+constexpr double FocalFactor = 640.0 / 3.0;
+
+// Projection R((f X Zoom) / Z + Centre) in double precision. The quotient goes
+// through four roundings (f, two products, the division) and the sum through
+// one, in double (2^-53) as in extended precision (2^-64), so the two results
+// differ by less than 2^-50.99 |quotient| + 2^-52.99 |sum|.
+std::int32_t ProjectedCoordinate(float Coordinate, float Z, double Centre,
+                                 formulas::Extended ExtendedCentre) {
+  const double Quotient = ((FocalFactor * Coordinate) * Zoom) / Z;
+  const double Value = Quotient + Centre;
+  const double Bound = (std::fabs(Quotient) + std::fabs(Value)) * 0x1p-49 + 0x1p-50;
+  std::int32_t Result;
+  if (certified::RoundToInteger(Value, Bound, Result)) return Result;
+  return formulas::ProjectedCoordinate(Coordinate, Z, ExtendedCentre);
 }
 
-float Rounded(long double Value) {
-  return static_cast<float>(Value);
+// U * W for a model corner: exact in double below 2^29, so one rounding to
+// float as in extended precision.
+float CornerOverDepth(std::int32_t U, float W) {
+  if (U > -DoubleProductLimit && U < DoubleProductLimit) {
+    return static_cast<float>(static_cast<double>(U) * W);
+  }
+  return formulas::CornerOverDepth(U, W);
 }
 
-// (Delta * T) div H with truncation toward zero, for 0 <= T <= H. Exact for
-// every edge of 32-bit corners: |Delta| < 2^32 and T < 2^31 + 2^9 (only rows
-// up to 383 are visited), so the magnitude product stays below 2^64. Gives
-// the 32-bit result wherever 32 bits suffice.
-std::int64_t EdgeOffset(std::int64_t Delta, std::int64_t T, std::int64_t H) {
-  const std::uint64_t Magnitude = static_cast<std::uint64_t>(Delta < 0 ? -Delta : Delta) *
-                                  static_cast<std::uint64_t>(T) / static_cast<std::uint64_t>(H);
-  return Delta < 0 ? -static_cast<std::int64_t>(Magnitude) : static_cast<std::int64_t>(Magnitude);
+// Whether the model triangle faces the viewer: the float-rounded extended
+// determinant is positive exactly when the extended value exceeds 2^-150.
+// The double evaluation goes through at most four roundings per term, so it
+// lies within 2^-50.99 of the sum of the terms' magnitudes; only a
+// determinant within 2^-49 of that sum from the threshold is decided by the
+// extended formula.
+bool FacesViewer(const Triangle& T) {
+  const double X1 = T.X1, Y1 = T.Y1, Z1 = T.Z1, X2 = T.X2, Y2 = T.Y2, Z2 = T.Z2;
+  const double X3 = T.X3, Y3 = T.Y3, Z3 = T.Z3;
+  const double A1 = Z1 * Y2, A2 = Y1 * Z2, B1 = X1 * Z2, B2 = Z1 * X2, C1 = Y1 * X2, C2 = X1 * Y2;
+  const double D = (A1 - A2) * X3 + (B1 - B2) * Y3 + (C1 - C2) * Z3;
+  const double Magnitude = (std::fabs(A1) + std::fabs(A2)) * std::fabs(X3) +
+                           (std::fabs(B1) + std::fabs(B2)) * std::fabs(Y3) +
+                           (std::fabs(C1) + std::fabs(C2)) * std::fabs(Z3);
+  const double Bound = Magnitude * 0x1p-49;
+  if (D - Bound > 0x1p-149) return true;
+  if (D + Bound <= 0x1p-151) return false;
+  return formulas::FacingDeterminant(T.X1, T.Y1, T.Z1, T.X2, T.Y2, T.Z2, T.X3, T.Y3, T.Z3) > 0.0f;
 }
 
-// From + (To - From) * T / H, stored as a float.
-float EdgeValue(float From, float To, std::int64_t T, std::int64_t H) {
-  return Rounded(From + ((static_cast<long double>(To) - From) * T) / H);
+bool BeyondNearLimit(const Triangle& View) {
+  return View.Z1 > NearLimit && View.Z2 > NearLimit && View.Z3 > NearLimit;
 }
 
-std::size_t ClampedIndex(std::int64_t Index, std::size_t Size) {
-  return static_cast<std::size_t>(
-      std::clamp<std::int64_t>(Index, 0, static_cast<std::int64_t>(Size) - 1));
-}
+// From + (Delta * t) div H (truncating toward zero) for t = T, T + 1, ...,
+// walked with an exact quotient and remainder.
+class IntegerEdge {
+ public:
+  IntegerEdge() = default;
+  IntegerEdge(std::int64_t From, std::int64_t To, std::int64_t H, std::int64_t T)
+      : From(From), Negative(To < From), Divisor(static_cast<std::uint64_t>(H)) {
+    const auto Magnitude = static_cast<std::uint64_t>(Negative ? From - To : To - From);
+    StepQuotient = Magnitude / Divisor;
+    StepRemainder = Magnitude % Divisor;
+    if (T != 0) {
+      // Below 2^64: |Delta| < 2^32 and T < 2^31 + 2^9 (rows up to 383 only).
+      const std::uint64_t Product = Magnitude * static_cast<std::uint64_t>(T);
+      Quotient = Product / Divisor;
+      Remainder = Product % Divisor;
+    }
+  }
+  std::int64_t Value() const {
+    return Negative ? From - static_cast<std::int64_t>(Quotient)
+                    : From + static_cast<std::int64_t>(Quotient);
+  }
+  void Advance() {
+    Quotient += StepQuotient;
+    Remainder += StepRemainder;
+    if (Remainder >= Divisor) {
+      Remainder -= Divisor;
+      ++Quotient;
+    }
+  }
 
-// Texel (U, V) of a model texture; an index outside it reads the nearest end.
-Pixel ModelTexel(const ModelTexture& Texture, std::int32_t U, std::int32_t V) {
-  return Texture[ClampedIndex(std::int64_t{V} * ModelTextureSize + U, Texture.size())];
-}
-
-// Sky texel at the rounded position (Su, Sv). A column of 1280 reads the first
-// texel of the next row; an index outside the picture reads the nearest end.
-Pixel SkyTexel(float Su, float Sv) {
-  const std::int64_t Index = std::int64_t{RoundSaturated(Sv)} * SkyTextureSize + RoundSaturated(Su);
-  return SkyTexture[ClampedIndex(Index, SkyTexture.size())];
-}
-
-struct SkyCorner {
-  std::int64_t X, Y, U, V;
+ private:
+  std::int64_t From = 0;
+  bool Negative = false;
+  std::uint64_t Divisor = 1, StepQuotient = 0, StepRemainder = 0, Quotient = 0, Remainder = 0;
 };
-struct SkyEdgePoint {
-  std::int64_t X, U, V;
+
+// From + (To - From) * t / H as a float, for 0 <= t <= H. In double precision
+// the term passes through at most four roundings (difference, reciprocal,
+// slope, product) and the sum through one, against three and one in extended
+// precision, so the results differ by less than 2^-50.2 (|From| + |To|).
+class ValueEdge {
+ public:
+  ValueEdge() = default;
+  ValueEdge(float From, float To, std::int64_t H)
+      : From(From),
+        To(To),
+        H(H),
+        Start(From),
+        Slope((static_cast<double>(To) - From) * (1.0 / static_cast<double>(H))),
+        Bound((std::fabs(Start) + std::fabs(static_cast<double>(To))) * 0x1p-49) {}
+  float At(std::int64_t T) const {
+    float Result;
+    if (certified::RoundToFloat(Start + Slope * static_cast<double>(T), Bound, Result)) {
+      return Result;
+    }
+    return formulas::EdgeValue(From, To, T, H);
+  }
+
+ private:
+  float From = 0, To = 0;
+  std::int64_t H = 1;
+  double Start = 0, Slope = 0, Bound = 0;
 };
 
-struct ModelCorner {
-  std::int64_t X, Y;
-  float W;
-  std::int32_t U, V;
-  float A, B;  // U * W and V * W, set once the corners are sorted
-};
-struct ModelEdgePoint {
-  std::int64_t X;
-  float A, B, W;
-};
-
-SkyEdgePoint EdgePoint(const SkyCorner& From, const SkyCorner& To, std::int64_t T, std::int64_t H) {
-  return {From.X + EdgeOffset(To.X - From.X, T, H), From.U + EdgeOffset(To.U - From.U, T, H),
-          From.V + EdgeOffset(To.V - From.V, T, H)};
-}
-
-ModelEdgePoint EdgePoint(const ModelCorner& From, const ModelCorner& To, std::int64_t T,
-                         std::int64_t H) {
-  return {From.X + EdgeOffset(To.X - From.X, T, H), EdgeValue(From.A, To.A, T, H),
-          EdgeValue(From.B, To.B, T, H), EdgeValue(From.W, To.W, T, H)};
-}
-
-// Sorts the corners by row with three compare-and-swap steps (corners on one
-// row keep their order), then widens a flat top one row up and a flat bottom
-// one row down so that every edge spans at least one row. False when all three
-// lie on one row: nothing is drawn.
+// Corners sorted by row, flat tops and bottoms widened by a row, as the
+// fillers walk them. False when all three lie on one row.
 template <class Corner>
 bool OrderRows(std::array<Corner, 3>& C) {
   if (C[0].Y > C[1].Y) std::swap(C[0], C[1]);
@@ -119,92 +157,239 @@ bool OrderRows(std::array<Corner, 3>& C) {
   return true;
 }
 
-// Hands every on-screen row of a sorted triangle to DrawSpan with the point of
-// the long edge (corner 1 to 3) and of the short edge (1 to 2, then 2 to 3).
-// Each row's points are computed afresh from the corners. Rows above the
-// screen draw nothing, and the first row below it ends the triangle.
-template <class Corner, class SpanDrawer>
+// Every span lies between the leftmost and rightmost corner (edge points are
+// truncated interpolations between corners), and rows outside the corners'
+// rows draw nothing, so a triangle wholly beside the screen draws nothing.
+template <class Corner>
+bool MissesScreen(const std::array<Corner, 3>& C) {
+  const auto [MinX, MaxX] = std::minmax({C[0].X, C[1].X, C[2].X});
+  return MaxX < 0 || MinX > LastColumn || C[2].Y < 0 || C[0].Y > LastRow;
+}
+
+// Walks the rows of a sorted triangle from the first on-screen row: the long
+// edge from corner 0 to 2 and the short edges 0 to 1 (rows up to corner 1's)
+// and 1 to 2, each edge point the same as computed afresh per row.
+template <class Edge, class Corner, class SpanDrawer>
 void ScanRows(const std::array<Corner, 3>& C, SpanDrawer DrawSpan) {
   const std::int64_t First = std::max<std::int64_t>(C[0].Y, 0);
   const std::int64_t Last = std::min<std::int64_t>(C[2].Y, LastRow);
-  for (std::int64_t Row = First; Row <= Last; ++Row) {
-    const auto Long = EdgePoint(C[0], C[2], Row - C[0].Y, C[2].Y - C[0].Y);
-    const auto Short = Row <= C[1].Y ? EdgePoint(C[0], C[1], Row - C[0].Y, C[1].Y - C[0].Y)
-                                     : EdgePoint(C[1], C[2], Row - C[1].Y, C[2].Y - C[1].Y);
-    DrawSpan(Row, Long, Short);
+  Edge Long(C[0], C[2], First - C[0].Y);
+  std::int64_t Row = First;
+  if (Row <= C[1].Y) {
+    Edge Short(C[0], C[1], Row - C[0].Y);
+    for (const std::int64_t End = std::min(C[1].Y, Last); Row <= End; ++Row) {
+      DrawSpan(Row, Long, Short);
+      Long.Advance();
+      Short.Advance();
+    }
   }
-}
-
-// One sky row: the texel position starts at the left end (advanced by the
-// cut-off width when that lies left of the screen) and steps by a fixed float
-// increment per column.
-void DrawSkySpan(std::int64_t Row, SkyEdgePoint Left, SkyEdgePoint Right) {
-  if (Left.X > Right.X) std::swap(Left, Right);
-  if (Left.X == Right.X) return;
-  float Su = static_cast<float>(Left.U);
-  float Sv = static_cast<float>(Left.V);
-  const long double Width = Right.X - Left.X;
-  const float Du = Rounded((Right.U - Left.U) / Width);
-  const float Dv = Rounded((Right.V - Left.V) / Width);
-  std::int64_t First = Left.X;
-  if (First < 0) {
-    const long double CutOff = -First;
-    Su = Rounded(Su + CutOff * Du);
-    Sv = Rounded(Sv + CutOff * Dv);
-    First = 0;
-  }
-  const std::int64_t Last = std::min(Right.X, LastColumn);
-  for (std::int64_t X = First; X <= Last; ++X) {
-    FrameBuffer[Row * ScreenWidth + X] = SkyTexel(Su, Sv);
-    Su = Rounded(static_cast<long double>(Su) + Du);
-    Sv = Rounded(static_cast<long double>(Sv) + Dv);
-  }
-}
-
-// One model row: every pixel takes its parameter s from the unclipped span
-// ends, interpolates 1/z and the texel coordinates over depth, and is drawn
-// only where it is strictly nearer than what InvDepthBuffer holds.
-void DrawModelSpan(std::int64_t Row, ModelEdgePoint Left, ModelEdgePoint Right,
-                   const ModelTexture& Texture) {
-  if (Left.X > Right.X) std::swap(Left, Right);
-  if (Left.X == Right.X) return;
-  const std::int64_t First = std::max<std::int64_t>(Left.X, 0);
-  if (First > LastColumn) return;
-  const std::int64_t Last = std::min(Right.X, LastColumn);
-  if (Last < 0) return;
-  const float DeltaA = Rounded(static_cast<long double>(Right.A) - Left.A);
-  const float DeltaB = Rounded(static_cast<long double>(Right.B) - Left.B);
-  const float Width = static_cast<float>(Right.X - Left.X);
-  const long double DeltaW = static_cast<long double>(Right.W) - Left.W;
-  for (std::int64_t X = First; X <= Last; ++X) {
-    const float S = Rounded(static_cast<long double>(X - Left.X) / Width);
-    const float W = Rounded(Left.W + DeltaW * S);
-    const std::int64_t P = Row * ScreenWidth + X;
-    if (InvDepthBuffer[P] < W) {
-      const std::int32_t U = RoundSaturated((Left.A + static_cast<long double>(DeltaA) * S) / W);
-      const std::int32_t V = RoundSaturated((Left.B + static_cast<long double>(DeltaB) * S) / W);
-      FrameBuffer[P] = ModelTexel(Texture, U, V);
-      InvDepthBuffer[P] = W;
+  if (Row <= Last) {
+    Edge Short(C[1], C[2], Row - C[1].Y);
+    for (; Row <= Last; ++Row) {
+      DrawSpan(Row, Long, Short);
+      Long.Advance();
+      Short.Advance();
     }
   }
 }
 
-bool BeyondNearLimit(const Triangle& View) {
-  return View.Z1 > NearLimit && View.Z2 > NearLimit && View.Z3 > NearLimit;
+// ---------------------------------------------------------------- sky
+
+struct SkyCorner {
+  std::int64_t X, Y, U, V;
+};
+
+// A sky edge: column and texel position, all integers.
+class SkyEdge {
+ public:
+  SkyEdge(const SkyCorner& From, const SkyCorner& To, std::int64_t T)
+      : X(From.X, To.X, To.Y - From.Y, T),
+        U(From.U, To.U, To.Y - From.Y, T),
+        V(From.V, To.V, To.Y - From.Y, T) {}
+  void Advance() {
+    X.Advance();
+    U.Advance();
+    V.Advance();
+  }
+  IntegerEdge X, U, V;
+};
+
+struct SkyPoint {
+  std::int64_t X, U, V;
+};
+
+// A sky span's texel position steps by a float increment per column; a
+// single float addition rounds as the extended sum rounded to a float does.
+// The walk stays below 2^30 (so R is a plain conversion) when the start and
+// step are below 2^20: a span has at most 512 columns.
+constexpr float SkyWalkLimit = 0x1p20f;
+
+void DrawSkySpanFrom(std::int64_t Row, std::int64_t First, std::int64_t Last, float Su, float Sv,
+                     float Du, float Dv) {
+  std::int64_t P = Row * ScreenWidth + First;
+  const bool Walkable = std::fabs(Su) < SkyWalkLimit && std::fabs(Sv) < SkyWalkLimit &&
+                        std::fabs(Du) < SkyWalkLimit && std::fabs(Dv) < SkyWalkLimit;
+  if (!Walkable) {
+    for (std::int64_t X = First; X <= Last; ++X, ++P) {
+      FrameBuffer[P] =
+          formulas::SkyTexel(formulas::RoundSaturated(Su), formulas::RoundSaturated(Sv));
+      Su = formulas::SkyStepped(Su, Du);
+      Sv = formulas::SkyStepped(Sv, Dv);
+    }
+    return;
+  }
+  constexpr std::int64_t Texels = SkyTextureSize * SkyTextureSize;
+  for (std::int64_t X = First; X <= Last; ++X, ++P) {
+    const std::int64_t Index = std::int64_t{certified::NearestInteger(Sv)} * SkyTextureSize +
+                               certified::NearestInteger(Su);
+    FrameBuffer[P] =
+        static_cast<std::uint64_t>(Index) < static_cast<std::uint64_t>(Texels)
+            ? SkyTexture[Index]
+            : formulas::SkyTexel(certified::NearestInteger(Su), certified::NearestInteger(Sv));
+    Su += Du;
+    Sv += Dv;
+  }
 }
 
-// Positive exactly when the corners, in front of the viewer, appear
-// counter-clockwise on the screen.
-float FacingDeterminant(const Triangle& View) {
-  const long double X1 = View.X1, Y1 = View.Y1, Z1 = View.Z1;
-  const long double X2 = View.X2, Y2 = View.Y2, Z2 = View.Z2;
-  const long double X3 = View.X3, Y3 = View.Y3, Z3 = View.Z3;
-  return Rounded((Z1 * Y2 - Y1 * Z2) * X3 + (X1 * Z2 - Z1 * X2) * Y3 + (Y1 * X2 - X1 * Y2) * Z3);
+void DrawSkySpan(std::int64_t Row, SkyPoint Left, SkyPoint Right) {
+  if (Left.X > Right.X) std::swap(Left, Right);
+  if (Left.X == Right.X) return;
+  std::int64_t First = Left.X;
+  const std::int64_t Last = std::min(Right.X, LastColumn);
+  if (First > LastColumn || Last < 0) return;
+  const std::int64_t Width = Right.X - Left.X;
+  const std::int64_t DeltaU = Right.U - Left.U, DeltaV = Right.V - Left.V;
+  float Su = static_cast<float>(Left.U);
+  float Sv = static_cast<float>(Left.V);
+  float Du, Dv;
+  // One division of exact floats rounds as the extended one does.
+  if (Width < FloatExactLimit && std::abs(DeltaU) < FloatExactLimit &&
+      std::abs(DeltaV) < FloatExactLimit) {
+    Du = static_cast<float>(DeltaU) / static_cast<float>(Width);
+    Dv = static_cast<float>(DeltaV) / static_cast<float>(Width);
+  } else {
+    Du = formulas::SkyStep(DeltaU, Width);
+    Dv = formulas::SkyStep(DeltaV, Width);
+  }
+  if (First < 0) {
+    Su = formulas::SkySkipped(Su, -First, Du);
+    Sv = formulas::SkySkipped(Sv, -First, Dv);
+    First = 0;
+  }
+  DrawSkySpanFrom(Row, First, Last, Su, Sv, Du, Dv);
 }
 
-float InverseDepth(float Z) {
-  return Rounded(1.0L / Z);
+void FillSky(std::array<SkyCorner, 3>& Corners) {
+  if (!OrderRows(Corners) || MissesScreen(Corners)) return;
+  ScanRows<SkyEdge>(Corners, [](std::int64_t Row, const SkyEdge& Long, const SkyEdge& Short) {
+    DrawSkySpan(Row, {Long.X.Value(), Long.U.Value(), Long.V.Value()},
+                {Short.X.Value(), Short.U.Value(), Short.V.Value()});
+  });
 }
+
+// ---------------------------------------------------------------- model
+
+struct ModelCorner {
+  std::int64_t X, Y;
+  float W;
+  std::int32_t U, V;
+  float A, B;  // U * W and V * W, set once the corners are sorted
+};
+
+// A model edge: the integer column and the float A, B and W of each row.
+class ModelEdge {
+ public:
+  ModelEdge(const ModelCorner& From, const ModelCorner& To, std::int64_t T)
+      : X(From.X, To.X, To.Y - From.Y, T),
+        A(From.A, To.A, To.Y - From.Y),
+        B(From.B, To.B, To.Y - From.Y),
+        W(From.W, To.W, To.Y - From.Y),
+        T(T) {}
+  void Advance() {
+    X.Advance();
+    ++T;
+  }
+  IntegerEdge X;
+  ValueEdge A, B, W;
+  std::int64_t T;
+};
+
+struct ModelPoint {
+  std::int64_t X;
+  float A, B, W;
+};
+
+ModelPoint PointOf(const ModelEdge& Edge, std::int64_t X) {
+  return {X, Edge.A.At(Edge.T), Edge.B.At(Edge.T), Edge.W.At(Edge.T)};
+}
+
+// The texel coordinate (Left + Delta S) / W: Delta S is exact in double (and
+// in extended) precision, and the sum and the quotient are each rounded once,
+// so the double value lies within 2^-51.9 |quotient| of the extended one.
+std::int32_t SpanTexel(float Left, float Delta, float S, float W) {
+  const double Quotient = (Left + static_cast<double>(Delta) * S) / W;
+  std::int32_t Result;
+  if (certified::RoundToInteger(Quotient, std::fabs(Quotient) * 0x1p-50 + 0x1p-50, Result)) {
+    return Result;
+  }
+  return formulas::SpanTexel(Left, Delta, S, W);
+}
+
+void DrawModelSpan(std::int64_t Row, ModelPoint Left, ModelPoint Right,
+                   const ModelTexture& Texture) {
+  const std::int64_t Width = Right.X - Left.X;
+  const std::int64_t First = std::max<std::int64_t>(Left.X, 0);
+  const std::int64_t Last = std::min(Right.X, LastColumn);
+  // A single float subtraction rounds as the extended one does.
+  const float DeltaA = Right.A - Left.A;
+  const float DeltaB = Right.B - Left.B;
+  const float WidthF = static_cast<float>(Width);
+  // 1/z at S: Wl + (Wr - Wl) S passes through three roundings in each
+  // precision, so the double and extended values differ by less than
+  // 2^-51.3 (|Wl| + |Wr|).
+  const double LeftW = Left.W;
+  const double DeltaW = static_cast<double>(Right.W) - Left.W;
+  const double BoundW = (std::fabs(LeftW) + std::fabs(static_cast<double>(Right.W))) * 0x1p-49;
+  const bool ExactParameter = Width < FloatExactLimit;
+  std::int64_t P = Row * ScreenWidth + First;
+  for (std::int64_t X = First; X <= Last; ++X, ++P) {
+    // (X - Xl) / Width: one division of exact floats when the span is
+    // narrower than 2^24.
+    const float S = ExactParameter ? static_cast<float>(X - Left.X) / WidthF
+                                   : formulas::SpanParameter(X, Left.X, WidthF);
+    float W;
+    if (!certified::RoundToFloat(LeftW + DeltaW * S, BoundW, W)) {
+      W = formulas::SpanInverseDepth(Left.W, Right.W, S);
+    }
+    if (!(InvDepthBuffer[P] < W)) continue;
+    const std::int32_t U = SpanTexel(Left.A, DeltaA, S, W);
+    const std::int32_t V = SpanTexel(Left.B, DeltaB, S, W);
+    FrameBuffer[P] = formulas::ModelTexel(Texture, U, V);
+    InvDepthBuffer[P] = W;
+  }
+}
+
+void FillModel(std::array<ModelCorner, 3>& Corners, const ModelTexture& Texture) {
+  if (!OrderRows(Corners) || MissesScreen(Corners)) return;
+  for (ModelCorner& Corner : Corners) {
+    Corner.A = CornerOverDepth(Corner.U, Corner.W);
+    Corner.B = CornerOverDepth(Corner.V, Corner.W);
+  }
+  ScanRows<ModelEdge>(
+      Corners, [&Texture](std::int64_t Row, const ModelEdge& Long, const ModelEdge& Short) {
+        std::int64_t LeftX = Long.X.Value(), RightX = Short.X.Value();
+        const ModelEdge* LeftEdge = &Long;
+        const ModelEdge* RightEdge = &Short;
+        if (LeftX > RightX) {
+          std::swap(LeftX, RightX);
+          std::swap(LeftEdge, RightEdge);
+        }
+        if (LeftX == RightX || LeftX > LastColumn || RightX < 0) return;
+        DrawModelSpan(Row, PointOf(*LeftEdge, LeftX), PointOf(*RightEdge, RightX), Texture);
+      });
+}
+
+// ---------------------------------------------------------------- lists
 
 void DrawSky() {
   const int Length = ListLength(SkyList);
@@ -215,9 +400,12 @@ void DrawSky() {
     const ScreenPoint P1 = ProjectPoint(View.X1, View.Y1, View.Z1);
     const ScreenPoint P2 = ProjectPoint(View.X2, View.Y2, View.Z2);
     const ScreenPoint P3 = ProjectPoint(View.X3, View.Y3, View.Z3);
-    FillSkyTriangle(P1.X, P1.Y, P2.X, P2.Y, P3.X, P3.Y, TexelCoordinate(World.U1),
-                    TexelCoordinate(World.V1), TexelCoordinate(World.U2), TexelCoordinate(World.V2),
-                    TexelCoordinate(World.U3), TexelCoordinate(World.V3));
+    std::array<SkyCorner, 3> Corners = {{
+        {P1.X, P1.Y, TexelCoordinate(World.U1), TexelCoordinate(World.V1)},
+        {P2.X, P2.Y, TexelCoordinate(World.U2), TexelCoordinate(World.V2)},
+        {P3.X, P3.Y, TexelCoordinate(World.U3), TexelCoordinate(World.V3)},
+    }};
+    FillSky(Corners);
   }
 }
 
@@ -225,29 +413,33 @@ void DrawModel(const TriangleList& List, const ModelTexture& Texture) {
   const int Length = ListLength(ViewList);
   for (int i = 0; i < Length; ++i) {
     const Triangle& View = ViewList.Items[i];
-    if (!(FacingDeterminant(View) > 0.0f)) continue;
-    if (!BeyondNearLimit(View)) continue;
+    if (!BeyondNearLimit(View) || !FacesViewer(View)) continue;
     const Triangle& World = List.Items[i];
     const ScreenPoint P1 = ProjectPoint(View.X1, View.Y1, View.Z1);
     const ScreenPoint P2 = ProjectPoint(View.X2, View.Y2, View.Z2);
     const ScreenPoint P3 = ProjectPoint(View.X3, View.Y3, View.Z3);
-    FillTexturedTriangle(P1.X, P1.Y, P2.X, P2.Y, P3.X, P3.Y, InverseDepth(View.Z1),
-                         InverseDepth(View.Z2), InverseDepth(View.Z3), TexelCoordinate(World.U1),
-                         TexelCoordinate(World.V1), TexelCoordinate(World.U2),
-                         TexelCoordinate(World.V2), TexelCoordinate(World.U3),
-                         TexelCoordinate(World.V3), Texture);
+    // A single float division rounds as the extended one does.
+    std::array<ModelCorner, 3> Corners = {{
+        {P1.X, P1.Y, 1.0f / View.Z1, TexelCoordinate(World.U1), TexelCoordinate(World.V1), 0, 0},
+        {P2.X, P2.Y, 1.0f / View.Z2, TexelCoordinate(World.U2), TexelCoordinate(World.V2), 0, 0},
+        {P3.X, P3.Y, 1.0f / View.Z3, TexelCoordinate(World.U3), TexelCoordinate(World.V3), 0, 0},
+    }};
+    FillModel(Corners, Texture);
   }
 }
 
 }  // namespace
 
 ScreenPoint ProjectPoint(float X, float Y, float Z) {
-  return {RoundSaturated(((FocalFactor * X) * Zoom) / Z + CentreColumn),
-          RoundSaturated(((FocalFactor * Y) * Zoom) / Z + CentreRow)};
+  return {ProjectedCoordinate(X, Z, ScreenWidth / 2, formulas::CentreColumn),
+          ProjectedCoordinate(Y, Z, ScreenHeight / 2, formulas::CentreRow)};
 }
 
 std::int32_t TexelCoordinate(float U) {
-  return RoundSaturated(TextureScale * U);
+  // 1279 U is exact in double precision.
+  const double Value = 1279.0 * U;
+  if (std::fabs(Value) < certified::IntegerLimit) return certified::NearestInteger(Value);
+  return formulas::TexelCoordinate(U);
 }
 
 void DrawTriangles(const TriangleList& List, const ModelTexture& Texture) {
@@ -259,10 +451,7 @@ void FillSkyTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int
                      std::int32_t X3, std::int32_t Y3, std::int32_t U1, std::int32_t V1,
                      std::int32_t U2, std::int32_t V2, std::int32_t U3, std::int32_t V3) {
   std::array<SkyCorner, 3> Corners = {{{X1, Y1, U1, V1}, {X2, Y2, U2, V2}, {X3, Y3, U3, V3}}};
-  if (!OrderRows(Corners)) return;
-  ScanRows(Corners, [](std::int64_t Row, const SkyEdgePoint& Long, const SkyEdgePoint& Short) {
-    DrawSkySpan(Row, Long, Short);
-  });
+  FillSky(Corners);
 }
 
 void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
@@ -271,15 +460,7 @@ void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std
                           std::int32_t U3, std::int32_t V3, const ModelTexture& Texture) {
   std::array<ModelCorner, 3> Corners = {
       {{X1, Y1, W1, U1, V1, 0, 0}, {X2, Y2, W2, U2, V2, 0, 0}, {X3, Y3, W3, U3, V3, 0, 0}}};
-  if (!OrderRows(Corners)) return;
-  for (ModelCorner& Corner : Corners) {
-    Corner.A = Rounded(static_cast<long double>(Corner.U) * Corner.W);
-    Corner.B = Rounded(static_cast<long double>(Corner.V) * Corner.W);
-  }
-  ScanRows(Corners,
-           [&Texture](std::int64_t Row, const ModelEdgePoint& Long, const ModelEdgePoint& Short) {
-             DrawModelSpan(Row, Long, Short, Texture);
-           });
+  FillModel(Corners, Texture);
 }
 
 }  // namespace brommel

@@ -131,8 +131,15 @@ class ValueEdge {
         Slope((static_cast<double>(To) - From) * (1.0 / static_cast<double>(H))),
         Bound((std::fabs(Start) + std::fabs(static_cast<double>(To))) * 0x1p-49) {}
   float At(std::int64_t T) const {
+    const certified::Bracket Value(Start + Slope * static_cast<double>(T), Bound);
+    if (Value.Certain()) return Value.Low;
+    // Near a float midpoint. The exact value times H is a whole multiple of
+    // the grains of From and To, and lies exactly on the midpoint whenever
+    // the bound is small against that grain (common: t / H is often a short
+    // binary fraction); the extended steps are then exact too.
     float Result;
-    if (certified::RoundToFloat(Start + Slope * static_cast<double>(T), Bound, Result)) {
+    const double InputGrain = std::min(certified::Grain(From), certified::Grain(To));
+    if (certified::RoundTie(Value, InputGrain, 2 * Bound * static_cast<double>(H), Result)) {
       return Result;
     }
     return formulas::EdgeValue(From, To, T, H);
@@ -335,6 +342,20 @@ std::int32_t SpanTexel(float Left, float Delta, float S, float W) {
   return formulas::SpanTexel(Left, Delta, S, W);
 }
 
+// 1/z of a model pixel from its double estimate. Near a float midpoint, the
+// exact value Wl + (Wr - Wl) S is a whole multiple of the grain of Wl and Wr
+// times that of S, and lies exactly on the midpoint when the bound is small
+// against that grain (common: S is often a short binary fraction).
+float InverseDepthAt(float Left, float Right, float S, double Estimate, double Bound) {
+  const certified::Bracket Value(Estimate, Bound);
+  if (Value.Certain()) return Value.Low;
+  float Result;
+  const double InputGrain = std::min(certified::Grain(Left), certified::Grain(Right)) *
+                            (S == 0 ? 1.0 : certified::Grain(S));
+  if (certified::RoundTie(Value, InputGrain, 2 * Bound, Result)) return Result;
+  return formulas::SpanInverseDepth(Left, Right, S);
+}
+
 void DrawModelSpan(std::int64_t Row, ModelPoint Left, ModelPoint Right,
                    const ModelTexture& Texture) {
   const std::int64_t Width = Right.X - Left.X;
@@ -357,10 +378,7 @@ void DrawModelSpan(std::int64_t Row, ModelPoint Left, ModelPoint Right,
     // narrower than 2^24.
     const float S = ExactParameter ? static_cast<float>(X - Left.X) / WidthF
                                    : formulas::SpanParameter(X, Left.X, WidthF);
-    float W;
-    if (!certified::RoundToFloat(LeftW + DeltaW * S, BoundW, W)) {
-      W = formulas::SpanInverseDepth(Left.W, Right.W, S);
-    }
+    float W = InverseDepthAt(Left.W, Right.W, S, LeftW + DeltaW * S, BoundW);
     if (!(InvDepthBuffer[P] < W)) continue;
     const std::int32_t U = SpanTexel(Left.A, DeltaA, S, W);
     const std::int32_t V = SpanTexel(Left.B, DeltaB, S, W);

@@ -109,6 +109,18 @@ template <class Step>
   return ::testing::AssertionFailure() << "fast differs from reference at " << Difference;
 }
 
+// Runs Body once with each set of inner loops the processor has, the AVX2
+// ones last so that they stay in use.
+template <class Body>
+void ForEachKernels(Body Run) {
+  for (const RasterKernels Kernels : {RasterKernels::Portable, RasterKernels::Avx2}) {
+    if (!UseRasterKernels(Kernels)) continue;
+    SCOPED_TRACE(Kernels == RasterKernels::Avx2 ? "AVX2 kernels" : "portable kernels");
+    Run();
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // ------------------------------------------------------------ fillers
 
 struct FillerCorner {
@@ -239,19 +251,23 @@ void CompareFillers(std::uint64_t Seed, Fill DrawOne) {
 }
 
 TEST(FastEngine, ModelFillerMatchesReference) {
-  for (std::uint64_t Seed = 1; Seed <= 8; ++Seed) {
-    CompareFillers(Seed, [](const FillerTriangle& T, bool Reference) {
-      FillModel(T, TestTexture(), Reference);
-    });
-    if (HasFatalFailure()) return;
-  }
+  ForEachKernels([] {
+    for (std::uint64_t Seed = 1; Seed <= 8; ++Seed) {
+      CompareFillers(Seed, [](const FillerTriangle& T, bool Reference) {
+        FillModel(T, TestTexture(), Reference);
+      });
+      if (HasFatalFailure()) return;
+    }
+  });
 }
 
 TEST(FastEngine, SkyFillerMatchesReference) {
-  for (std::uint64_t Seed = 1; Seed <= 8; ++Seed) {
-    CompareFillers(Seed, FillSky);
-    if (HasFatalFailure()) return;
-  }
+  ForEachKernels([] {
+    for (std::uint64_t Seed = 1; Seed <= 8; ++Seed) {
+      CompareFillers(Seed, FillSky);
+      if (HasFatalFailure()) return;
+    }
+  });
 }
 
 // ------------------------------------------------------------ projection
@@ -366,9 +382,17 @@ Lists& TestLists() {
   return *L;
 }
 
+void CompareRandomLists();
+
 // View lists filled directly (the camera at the origin, no turn), drawn by
 // both versions of DrawTriangles.
 TEST(FastEngine, DrawTrianglesMatchesReferenceOnRandomLists) {
+  ForEachKernels(CompareRandomLists);
+  Zoom = 1.0f;
+  SkyEnabled = false;
+}
+
+void CompareRandomLists() {
   Lists& L = TestLists();
   for (std::uint64_t Seed = 1; Seed <= 30; ++Seed) {
     Random R(Seed);
@@ -404,8 +428,6 @@ TEST(FastEngine, DrawTrianglesMatchesReferenceOnRandomLists) {
     }
     FAIL() << "seed " << Seed << ": " << Result.message();
   }
-  Zoom = 1.0f;
-  SkyEnabled = false;
 }
 
 TEST(FastEngine, TransformTrianglesMatchesReferenceOnRandomLists) {
@@ -451,11 +473,14 @@ TEST(FastEngine, LandscapeFromRandomCamerasMatchesReference) {
     SkyEnabled = Camera % 8 != 7;
     Zoom = Camera % 5 == 4 ? Uniform(R, 0.8, 2) : 1.0f;
     ASSERT_TRUE(SameTransform(L.Model, L)) << "camera " << Camera << ", " << PrintCamera;
-    InvDepthBuffer.fill(-1.0f);
-    ASSERT_TRUE(SameScreen([&](bool Reference) {
-      (Reference ? reference::DrawTriangles : DrawTriangles)(L.Model, TestTexture());
-    })) << "camera "
-        << Camera << ", " << PrintCamera;
+    ForEachKernels([&] {
+      InvDepthBuffer.fill(-1.0f);
+      ASSERT_TRUE(SameScreen([&](bool Reference) {
+        (Reference ? reference::DrawTriangles : DrawTriangles)(L.Model, TestTexture());
+      })) << "camera "
+          << Camera << ", " << PrintCamera;
+    });
+    if (HasFatalFailure()) return;
   }
   Zoom = 1.0f;
   SkyEnabled = false;

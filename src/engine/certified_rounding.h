@@ -49,7 +49,9 @@ inline double Grain(float F) {
     Significand |= 0x800000u;
     Scale = static_cast<int>(Exponent) - 150;
   }
-  return std::ldexp(1.0, Scale + std::countr_zero(Significand));
+  // 2^(Scale + trailing zeros) lies within -149..104: a normal double.
+  const auto Power = static_cast<std::uint64_t>(Scale + std::countr_zero(Significand) + 1023);
+  return std::bit_cast<double>(Power << 52);
 }
 
 // Decides a bracket that holds a float midpoint m, for an exact value R with

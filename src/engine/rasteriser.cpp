@@ -6,6 +6,8 @@
 // boundary lies within that bound.
 #include "engine/rasteriser.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,6 +17,7 @@
 
 #include "engine/camera.h"
 #include "engine/certified_rounding.h"
+#include "engine/raster_kernels.h"
 #include "engine/triangle_formulas.h"
 #include "state/engine_state.h"
 
@@ -33,18 +36,31 @@ constexpr std::int64_t DoubleProductLimit = std::int64_t{1} << 29;
 
 constexpr double FocalFactor = 640.0 / 3.0;
 
-// Projection R((f X Zoom) / Z + Centre) in double precision. The quotient goes
-// through four roundings (f, two products, the division) and the sum through
-// one, in double (2^-53) as in extended precision (2^-64), so the two results
-// differ by less than 2^-50.99 |quotient| + 2^-52.99 |sum|.
-std::int32_t ProjectedCoordinate(float Coordinate, float Z, double Centre,
-                                 formulas::Extended ExtendedCentre) {
-  const double Quotient = ((FocalFactor * Coordinate) * Zoom) / Z;
-  const double Value = Quotient + Centre;
-  const double Bound = (std::fabs(Quotient) + std::fabs(Value)) * 0x1p-49 + 0x1p-50;
-  std::int32_t Result;
-  if (certified::RoundToInteger(Value, Bound, Result)) return Result;
-  return formulas::ProjectedCoordinate(Coordinate, Z, ExtendedCentre);
+// Projection R((f X Zoom) / Z + Centre) of both coordinates in double
+// precision. Each quotient goes through four roundings (f, two products, the
+// division) and each sum through one, in double (2^-53) as in extended
+// precision (2^-64), so the results differ from the extended ones by less
+// than 2^-50.99 |quotient| + 2^-52.99 |sum|; 2^-50 covers the check's own
+// rounding.
+ScreenPoint Project(float X, float Y, float Z) {
+  const __m128d Position = _mm_cvtps_pd(_mm_setr_ps(X, Y, 0, 0));
+  const __m128d Quotient =
+      _mm_div_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(FocalFactor), Position), _mm_set1_pd(Zoom)),
+                 _mm_set1_pd(Z));
+  const __m128d Value = _mm_add_pd(Quotient, _mm_setr_pd(ScreenWidth / 2, ScreenHeight / 2));
+  const __m128d Sign = _mm_set1_pd(-0.0);
+  const __m128d Magnitude = _mm_andnot_pd(Sign, Value);
+  const __m128d Bound = _mm_add_pd(
+      _mm_mul_pd(_mm_add_pd(_mm_andnot_pd(Sign, Quotient), Magnitude), _mm_set1_pd(0x1p-49)),
+      _mm_set1_pd(0x1p-50));
+  const __m128i Rounded = _mm_cvtpd_epi32(Value);
+  const __m128d Off = _mm_andnot_pd(Sign, _mm_sub_pd(Value, _mm_cvtepi32_pd(Rounded)));
+  const __m128d Certain = _mm_and_pd(_mm_cmplt_pd(Off, _mm_sub_pd(_mm_set1_pd(0.5), Bound)),
+                                     _mm_cmplt_pd(Magnitude, _mm_set1_pd(certified::IntegerLimit)));
+  if (_mm_movemask_pd(Certain) == 3) {
+    return {_mm_cvtsi128_si32(Rounded), _mm_cvtsi128_si32(_mm_srli_si128(Rounded, 4))};
+  }
+  return reference::ProjectPoint(X, Y, Z);
 }
 
 // U * W for a model corner: exact in double below 2^29, so one rounding to
@@ -80,6 +96,29 @@ bool BeyondNearLimit(const Triangle& View) {
   return View.Z1 > NearLimit && View.Z2 > NearLimit && View.Z3 > NearLimit;
 }
 
+// The screen edges a corner in front of the viewer (z > 4) surely projects
+// beyond, one bit each: right, left, below, above. The tests leave a margin
+// of 0.05 pixel, far above the rounding of the double products, so a set bit
+// means the projected (extended-precision) coordinate rounds past that edge:
+// column 512 or more, -1 or less, row 384 or more, -1 or less.
+unsigned EdgesBeyond(double Scale, float X, float Y, float Z) {
+  const double Px = Scale * X, Py = Scale * Y, Depth = Z;
+  return static_cast<unsigned>(Px > 255.55 * Depth) |
+         static_cast<unsigned>(Px < -256.55 * Depth) << 1 |
+         static_cast<unsigned>(Py > 191.55 * Depth) << 2 |
+         static_cast<unsigned>(Py < -192.55 * Depth) << 3;
+}
+
+// True only when all three corners lie beyond one and the same screen edge:
+// every span lies between the corners' columns and every drawn row between
+// their rows, so such a triangle draws nothing.
+bool SurelyOffScreen(const Triangle& View) {
+  const double Scale = FocalFactor * Zoom;
+  return (EdgesBeyond(Scale, View.X1, View.Y1, View.Z1) &
+          EdgesBeyond(Scale, View.X2, View.Y2, View.Z2) &
+          EdgesBeyond(Scale, View.X3, View.Y3, View.Z3)) != 0;
+}
+
 // From + (Delta * t) div H (truncating toward zero) for t = T, T + 1, ...,
 // walked with an exact quotient and remainder.
 class IntegerEdge {
@@ -88,55 +127,81 @@ class IntegerEdge {
   IntegerEdge(std::int64_t From, std::int64_t To, std::int64_t H, std::int64_t T)
       : From(From), Negative(To < From), Divisor(static_cast<std::uint64_t>(H)) {
     const auto Magnitude = static_cast<std::uint64_t>(Negative ? From - To : To - From);
-    StepQuotient = Magnitude / Divisor;
-    StepRemainder = Magnitude % Divisor;
-    if (T != 0) {
-      // Below 2^64: |Delta| < 2^32 and T < 2^31 + 2^9 (rows up to 383 only).
-      const std::uint64_t Product = Magnitude * static_cast<std::uint64_t>(T);
-      Quotient = Product / Divisor;
-      Remainder = Product % Divisor;
-    }
+    StepQuotient = Divide(Magnitude, StepRemainder);
+    // Below 2^64: |Delta| < 2^32 and T < 2^31 + 2^9 (rows up to 383 only).
+    if (T != 0) Quotient = Divide(Magnitude * static_cast<std::uint64_t>(T), Remainder);
   }
   std::int64_t Value() const {
     return Negative ? From - static_cast<std::int64_t>(Quotient)
                     : From + static_cast<std::int64_t>(Quotient);
   }
+  // Whether the walk can run in signed 32-bit lanes: the start, the
+  // quotients (at most |Delta|) and the steps stay below 2^31.
+  bool Fits32() const {
+    constexpr std::uint64_t Limit = std::uint64_t{1} << 31;
+    return From >= -static_cast<std::int64_t>(Limit) && From < static_cast<std::int64_t>(Limit) &&
+           StepQuotient < Limit && Quotient < Limit && Divisor <= Limit / 2 &&
+           StepQuotient * Divisor + StepRemainder < Limit;
+  }
+  std::int64_t Start() const { return From; }
+  bool Descending() const { return Negative; }
+  std::uint64_t CurrentQuotient() const { return Quotient; }
+  std::uint64_t CurrentRemainder() const { return Remainder; }
+  std::uint64_t QuotientStep() const { return StepQuotient; }
+  std::uint64_t RemainderStep() const { return StepRemainder; }
+  // Branch-free: whether the remainder wraps is data and mispredicts often.
   void Advance() {
-    Quotient += StepQuotient;
     Remainder += StepRemainder;
-    if (Remainder >= Divisor) {
-      Remainder -= Divisor;
-      ++Quotient;
-    }
+    const std::uint64_t Carry = Remainder >= Divisor;
+    Quotient += StepQuotient + Carry;
+    Remainder -= Divisor & (0 - Carry);
   }
 
  private:
+  // Dividend / Divisor with its remainder, in 32 bits where both fit (the
+  // common case, and a faster division).
+  std::uint64_t Divide(std::uint64_t Dividend, std::uint64_t& Rest) const {
+    if (((Dividend | Divisor) >> 32) == 0) {
+      const auto Small = static_cast<std::uint32_t>(Dividend);
+      const auto SmallDivisor = static_cast<std::uint32_t>(Divisor);
+      Rest = Small % SmallDivisor;
+      return Small / SmallDivisor;
+    }
+    Rest = Dividend % Divisor;
+    return Dividend / Divisor;
+  }
+
   std::int64_t From = 0;
   bool Negative = false;
   std::uint64_t Divisor = 1, StepQuotient = 0, StepRemainder = 0, Quotient = 0, Remainder = 0;
 };
 
 // From + (To - From) * t / H as a float, for 0 <= t <= H. In double precision
-// the term passes through at most four roundings (difference, reciprocal,
+// the term passes through at most four roundings (difference, reciprocal 1/H,
 // slope, product) and the sum through one, against three and one in extended
 // precision, so the results differ by less than 2^-50.2 (|From| + |To|).
 class ValueEdge {
  public:
   ValueEdge() = default;
-  ValueEdge(float From, float To, std::int64_t H)
+  ValueEdge(float From, float To, std::int64_t H, double InverseH)
       : From(From),
         To(To),
         H(H),
         Start(From),
-        Slope((static_cast<double>(To) - From) * (1.0 / static_cast<double>(H))),
+        Slope((static_cast<double>(To) - From) * InverseH),
         Bound((std::fabs(Start) + std::fabs(static_cast<double>(To))) * 0x1p-49) {}
   float At(std::int64_t T) const {
     const certified::Bracket Value(Start + Slope * static_cast<double>(T), Bound);
     if (Value.Certain()) return Value.Low;
-    // Near a float midpoint. The exact value times H is a whole multiple of
-    // the grains of From and To, and lies exactly on the midpoint whenever
-    // the bound is small against that grain (common: t / H is often a short
-    // binary fraction); the extended steps are then exact too.
+    return NearMidpoint(Value, T);
+  }
+
+ private:
+  // The exact value times H is a whole multiple of the grains of From and To,
+  // and lies exactly on the midpoint whenever the bound is small against that
+  // grain (common: t / H is often a short binary fraction); the extended
+  // steps are then exact too.
+  [[gnu::noinline]] float NearMidpoint(const certified::Bracket& Value, std::int64_t T) const {
     float Result;
     const double InputGrain = std::min(certified::Grain(From), certified::Grain(To));
     if (certified::RoundTie(Value, InputGrain, 2 * Bound * static_cast<double>(H), Result)) {
@@ -145,7 +210,6 @@ class ValueEdge {
     return formulas::EdgeValue(From, To, T, H);
   }
 
- private:
   float From = 0, To = 0;
   std::int64_t H = 1;
   double Start = 0, Slope = 0, Bound = 0;
@@ -200,70 +264,124 @@ void ScanRows(const std::array<Corner, 3>& C, SpanDrawer DrawSpan) {
   }
 }
 
+// ---------------------------------------------------------------- kernels
+
+void DrawModelSpanPortable(const kernels::ModelSpan& Span, const ModelTexture& Texture);
+
+// The columns the model drew in this DrawTriangles call, row by row.
+using Coverage = std::array<kernels::CoverageRow, ScreenHeight>;
+Coverage ModelCoverage;
+
+// The inner loops in use.
+struct KernelTable {
+  decltype(&kernels::WalkSkyPortable) WalkSky;
+  decltype(&DrawModelSpanPortable) DrawModelSpan;
+};
+constexpr KernelTable PortableKernels = {kernels::WalkSkyPortable, DrawModelSpanPortable};
+constexpr KernelTable Avx2Kernels = {kernels::WalkSkyAvx2, kernels::DrawModelSpanAvx2};
+
+bool HasAvx2() {
+  return __builtin_cpu_supports("avx2");
+}
+
+KernelTable Kernels = HasAvx2() ? Avx2Kernels : PortableKernels;
+
 // ---------------------------------------------------------------- sky
 
 struct SkyCorner {
   std::int64_t X, Y, U, V;
 };
 
-// A sky edge: column and texel position, all integers.
+struct SkyPoint {
+  std::int64_t X, U, V;
+};
+
+// A sky edge: column and texel position, three integer walks over the same
+// rows. Where every quotient and remainder stays below 2^31 (all but
+// corners far off the screen) the three walk together in 32-bit lanes.
 class SkyEdge {
  public:
   SkyEdge(const SkyCorner& From, const SkyCorner& To, std::int64_t T)
       : X(From.X, To.X, To.Y - From.Y, T),
         U(From.U, To.U, To.Y - From.Y, T),
-        V(From.V, To.V, To.Y - From.Y, T) {}
-  void Advance() {
-    X.Advance();
-    U.Advance();
-    V.Advance();
+        V(From.V, To.V, To.Y - From.Y, T),
+        Packed(To.Y - From.Y < (std::int64_t{1} << 30) && X.Fits32() && U.Fits32() && V.Fits32()) {
+    if (!Packed) return;
+    const auto Lanes = [this](auto Field) {
+      return _mm_setr_epi32(static_cast<std::int32_t>(Field(X)),
+                            static_cast<std::int32_t>(Field(U)),
+                            static_cast<std::int32_t>(Field(V)), 0);
+    };
+    Start = Lanes([](const IntegerEdge& E) { return E.Start(); });
+    Sign = Lanes([](const IntegerEdge& E) { return E.Descending() ? -1 : 0; });
+    Quotient = Lanes([](const IntegerEdge& E) { return E.CurrentQuotient(); });
+    Remainder = Lanes([](const IntegerEdge& E) { return E.CurrentRemainder(); });
+    StepQuotient = Lanes([](const IntegerEdge& E) { return E.QuotientStep(); });
+    StepRemainder = Lanes([](const IntegerEdge& E) { return E.RemainderStep(); });
+    LastRemainder = _mm_set1_epi32(static_cast<std::int32_t>(To.Y - From.Y - 1));
+    Divisor = _mm_set1_epi32(static_cast<std::int32_t>(To.Y - From.Y));
   }
-  IntegerEdge X, U, V;
-};
+  void Advance() {
+    if (!Packed) {
+      X.Advance();
+      U.Advance();
+      V.Advance();
+      return;
+    }
+    Remainder = _mm_add_epi32(Remainder, StepRemainder);
+    const __m128i Carry = _mm_cmpgt_epi32(Remainder, LastRemainder);  // -1 where wrapped
+    Quotient = _mm_sub_epi32(_mm_add_epi32(Quotient, StepQuotient), Carry);
+    Remainder = _mm_sub_epi32(Remainder, _mm_and_si128(Divisor, Carry));
+  }
+  SkyPoint Point() const {
+    if (!Packed) return {X.Value(), U.Value(), V.Value()};
+    const __m128i Values = _mm_add_epi32(Start, _mm_sub_epi32(_mm_xor_si128(Quotient, Sign), Sign));
+    return {_mm_cvtsi128_si32(Values), _mm_cvtsi128_si32(_mm_shuffle_epi32(Values, 1)),
+            _mm_cvtsi128_si32(_mm_shuffle_epi32(Values, 2))};
+  }
 
-struct SkyPoint {
-  std::int64_t X, U, V;
+ private:
+  IntegerEdge X, U, V;
+  bool Packed;
+  __m128i Start{}, Sign{}, Quotient{}, Remainder{}, StepQuotient{}, StepRemainder{},
+      LastRemainder{}, Divisor{};
 };
 
 // A sky span's texel position steps by a float increment per column; a
 // single float addition rounds as the extended sum rounded to a float does.
-// The walk stays below 2^30 (so R is a plain conversion) when the start and
-// step are below 2^20: a span has at most 512 columns.
-constexpr float SkyWalkLimit = 0x1p20f;
-
+// Positions outside the kernels' limits are walked by the formulas. Columns
+// the model covers are not written.
 void DrawSkySpanFrom(std::int64_t Row, std::int64_t First, std::int64_t Last, float Su, float Sv,
-                     float Du, float Dv) {
-  std::int64_t P = Row * ScreenWidth + First;
-  const bool Walkable = std::fabs(Su) < SkyWalkLimit && std::fabs(Sv) < SkyWalkLimit &&
-                        std::fabs(Du) < SkyWalkLimit && std::fabs(Dv) < SkyWalkLimit;
-  if (!Walkable) {
-    for (std::int64_t X = First; X <= Last; ++X, ++P) {
-      FrameBuffer[P] =
-          formulas::SkyTexel(formulas::RoundSaturated(Su), formulas::RoundSaturated(Sv));
-      Su = formulas::SkyStepped(Su, Du);
-      Sv = formulas::SkyStepped(Sv, Dv);
-    }
+                     float Du, float Dv, const kernels::CoverageRow* CoveredRow) {
+  const auto Count = static_cast<std::int32_t>(Last - First + 1);
+  if (std::fabs(Su) < kernels::SkyWalkStartLimit && std::fabs(Sv) < kernels::SkyWalkStartLimit &&
+      std::fabs(Du) < kernels::SkyWalkStepLimit && std::fabs(Dv) < kernels::SkyWalkStepLimit) {
+    Kernels.WalkSky(Row, static_cast<std::int32_t>(First), Count, Su, Sv, Du, Dv, CoveredRow);
     return;
   }
-  constexpr std::int64_t Texels = SkyTextureSize * SkyTextureSize;
-  for (std::int64_t X = First; X <= Last; ++X, ++P) {
-    const std::int64_t Index = std::int64_t{certified::NearestInteger(Sv)} * SkyTextureSize +
-                               certified::NearestInteger(Su);
-    FrameBuffer[P] =
-        static_cast<std::uint64_t>(Index) < static_cast<std::uint64_t>(Texels)
-            ? SkyTexture[Index]
-            : formulas::SkyTexel(certified::NearestInteger(Su), certified::NearestInteger(Sv));
-    Su += Du;
-    Sv += Dv;
+  for (std::int64_t X = First; X <= Last; ++X) {
+    if (!CoveredRow || !kernels::IsCovered(*CoveredRow, X)) {
+      FrameBuffer[Row * ScreenWidth + X] =
+          formulas::SkyTexel(formulas::RoundSaturated(Su), formulas::RoundSaturated(Sv));
+    }
+    Su = formulas::SkyStepped(Su, Du);
+    Sv = formulas::SkyStepped(Sv, Dv);
   }
 }
 
-void DrawSkySpan(std::int64_t Row, SkyPoint Left, SkyPoint Right) {
+void DrawSkySpan(std::int64_t Row, SkyPoint Left, SkyPoint Right, const Coverage* Covered) {
   if (Left.X > Right.X) std::swap(Left, Right);
   if (Left.X == Right.X) return;
   std::int64_t First = Left.X;
-  const std::int64_t Last = std::min(Right.X, LastColumn);
+  std::int64_t Last = std::min(Right.X, LastColumn);
   if (First > LastColumn || Last < 0) return;
+  // The walk ends at the last column the model left open.
+  const kernels::CoverageRow* CoveredRow = nullptr;
+  if (Covered) {
+    CoveredRow = &(*Covered)[Row];
+    Last = kernels::LastUncovered(*CoveredRow, std::max<std::int64_t>(First, 0), Last);
+    if (Last < First || Last < 0) return;
+  }
   const std::int64_t Width = Right.X - Left.X;
   const std::int64_t DeltaU = Right.U - Left.U, DeltaV = Right.V - Left.V;
   float Su = static_cast<float>(Left.U);
@@ -283,15 +401,15 @@ void DrawSkySpan(std::int64_t Row, SkyPoint Left, SkyPoint Right) {
     Sv = formulas::SkySkipped(Sv, -First, Dv);
     First = 0;
   }
-  DrawSkySpanFrom(Row, First, Last, Su, Sv, Du, Dv);
+  DrawSkySpanFrom(Row, First, Last, Su, Sv, Du, Dv, CoveredRow);
 }
 
-void FillSky(std::array<SkyCorner, 3>& Corners) {
+void FillSky(std::array<SkyCorner, 3>& Corners, const Coverage* Covered) {
   if (!OrderRows(Corners) || MissesScreen(Corners)) return;
-  ScanRows<SkyEdge>(Corners, [](std::int64_t Row, const SkyEdge& Long, const SkyEdge& Short) {
-    DrawSkySpan(Row, {Long.X.Value(), Long.U.Value(), Long.V.Value()},
-                {Short.X.Value(), Short.U.Value(), Short.V.Value()});
-  });
+  ScanRows<SkyEdge>(Corners,
+                    [Covered](std::int64_t Row, const SkyEdge& Long, const SkyEdge& Short) {
+                      DrawSkySpan(Row, Long.Point(), Short.Point(), Covered);
+                    });
 }
 
 // ---------------------------------------------------------------- model
@@ -304,31 +422,55 @@ struct ModelCorner {
 };
 
 // A model edge: the integer column and the float A, B and W of each row.
-class ModelEdge {
- public:
-  ModelEdge(const ModelCorner& From, const ModelCorner& To, std::int64_t T)
-      : X(From.X, To.X, To.Y - From.Y, T),
-        A(From.A, To.A, To.Y - From.Y),
-        B(From.B, To.B, To.Y - From.Y),
-        W(From.W, To.W, To.Y - From.Y),
-        T(T) {}
-  void Advance() {
-    X.Advance();
-    ++T;
-  }
-  IntegerEdge X;
-  ValueEdge A, B, W;
-  std::int64_t T;
-};
-
 struct ModelPoint {
   std::int64_t X;
   float A, B, W;
 };
 
-ModelPoint PointOf(const ModelEdge& Edge, std::int64_t X) {
-  return {X, Edge.A.At(Edge.T), Edge.B.At(Edge.T), Edge.W.At(Edge.T)};
-}
+// A model edge: the integer column and the float A, B and W of each row.
+class ModelEdge {
+ public:
+  ModelEdge(const ModelCorner& From, const ModelCorner& To, std::int64_t T)
+      : ModelEdge(From, To, T, To.Y - From.Y, 1.0 / static_cast<double>(To.Y - From.Y)) {}
+  ModelEdge(const ModelCorner& From, const ModelCorner& To, std::int64_t T, std::int64_t H,
+            double InverseH)
+      : X(From.X, To.X, H, T),
+        A(From.A, To.A, H, InverseH),
+        B(From.B, To.B, H, InverseH),
+        W(From.W, To.W, H, InverseH),
+        T(T),
+        StartAB(_mm_setr_pd(From.A, From.B)),
+        SlopeAB(_mm_mul_pd(_mm_sub_pd(_mm_setr_pd(To.A, To.B), StartAB), _mm_set1_pd(InverseH))),
+        BoundAB(_mm_mul_pd(_mm_add_pd(Magnitude(StartAB), Magnitude(_mm_setr_pd(To.A, To.B))),
+                           _mm_set1_pd(0x1p-49))) {}
+  void Advance() {
+    X.Advance();
+    ++T;
+  }
+  // The edge's A, B and W on the current row: A and B together in double
+  // precision as ValueEdge computes each, W by its ValueEdge.
+  ModelPoint Point(std::int64_t Column) const {
+    const __m128d Estimate =
+        _mm_add_pd(StartAB, _mm_mul_pd(SlopeAB, _mm_set1_pd(static_cast<double>(T))));
+    const __m128 Low = _mm_cvtpd_ps(_mm_sub_pd(Estimate, BoundAB));
+    const __m128 High = _mm_cvtpd_ps(_mm_add_pd(Estimate, BoundAB));
+    const __m128 Same = _mm_and_ps(
+        _mm_cmpeq_ps(Low, High),
+        _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Low), _mm_castps_si128(High))));
+    if ((_mm_movemask_ps(Same) & 3) == 3) {
+      return {Column, _mm_cvtss_f32(Low), _mm_cvtss_f32(_mm_shuffle_ps(Low, Low, 1)), W.At(T)};
+    }
+    return {Column, A.At(T), B.At(T), W.At(T)};
+  }
+  IntegerEdge X;
+
+ private:
+  static __m128d Magnitude(__m128d V) { return _mm_andnot_pd(_mm_set1_pd(-0.0), V); }
+
+  ValueEdge A, B, W;
+  std::int64_t T;
+  __m128d StartAB, SlopeAB, BoundAB;
+};
 
 // The texel coordinate (Left + Delta S) / W: Delta S is exact in double (and
 // in extended) precision, and the sum and the quotient are each rounded once,
@@ -356,101 +498,145 @@ float InverseDepthAt(float Left, float Right, float S, double Estimate, double B
   return formulas::SpanInverseDepth(Left, Right, S);
 }
 
-void DrawModelSpan(std::int64_t Row, ModelPoint Left, ModelPoint Right,
-                   const ModelTexture& Texture) {
-  const std::int64_t Width = Right.X - Left.X;
-  const std::int64_t First = std::max<std::int64_t>(Left.X, 0);
-  const std::int64_t Last = std::min(Right.X, LastColumn);
-  // A single float subtraction rounds as the extended one does.
-  const float DeltaA = Right.A - Left.A;
-  const float DeltaB = Right.B - Left.B;
-  const float WidthF = static_cast<float>(Width);
-  // 1/z at S: Wl + (Wr - Wl) S passes through three roundings in each
-  // precision, so the double and extended values differ by less than
-  // 2^-51.3 (|Wl| + |Wr|).
-  const double LeftW = Left.W;
-  const double DeltaW = static_cast<double>(Right.W) - Left.W;
-  const double BoundW = (std::fabs(LeftW) + std::fabs(static_cast<double>(Right.W))) * 0x1p-49;
-  const bool ExactParameter = Width < FloatExactLimit;
-  std::int64_t P = Row * ScreenWidth + First;
-  for (std::int64_t X = First; X <= Last; ++X, ++P) {
-    // (X - Xl) / Width: one division of exact floats when the span is
-    // narrower than 2^24.
-    const float S = ExactParameter ? static_cast<float>(X - Left.X) / WidthF
-                                   : formulas::SpanParameter(X, Left.X, WidthF);
-    float W = InverseDepthAt(Left.W, Right.W, S, LeftW + DeltaW * S, BoundW);
+// Per-span constants of the model pixel rules. 1/z at S is Wl + (Wr - Wl) S,
+// which passes through three roundings in each precision, so the double and
+// extended values differ by less than 2^-51.3 (|Wl| + |Wr|).
+struct ModelSpanSetup {
+  float Width;  // exact: the span is narrower than 2^24
+  double LeftW, DeltaW, BoundW;
+
+  explicit ModelSpanSetup(const kernels::ModelSpan& Span)
+      : Width(static_cast<float>(Span.Width)),
+        LeftW(Span.LeftW),
+        DeltaW(static_cast<double>(Span.RightW) - Span.LeftW),
+        BoundW((std::fabs(LeftW) + std::fabs(static_cast<double>(Span.RightW))) * 0x1p-49) {}
+};
+
+inline void DrawModelPixelWith(const kernels::ModelSpan& Span, const ModelSpanSetup& Setup,
+                               std::int64_t X, const ModelTexture& Texture) {
+  // (X - Xl) / Width: one division of exact floats.
+  const float S = static_cast<float>(X - Span.LeftX) / Setup.Width;
+  const float W =
+      InverseDepthAt(Span.LeftW, Span.RightW, S, Setup.LeftW + Setup.DeltaW * S, Setup.BoundW);
+  const std::int64_t P = Span.Row * ScreenWidth + X;
+  if (!(InvDepthBuffer[P] < W)) return;
+  const std::int32_t U = SpanTexel(Span.LeftA, Span.DeltaA, S, W);
+  const std::int32_t V = SpanTexel(Span.LeftB, Span.DeltaB, S, W);
+  FrameBuffer[P] = formulas::ModelTexel(Texture, U, V);
+  InvDepthBuffer[P] = W;
+  if (Span.Covered) kernels::MarkCovered(*Span.Covered, X);
+}
+
+// A span of 2^24 columns or more: its width is not an exact float, and every
+// pixel follows the formulas.
+void DrawWideModelSpan(const kernels::ModelSpan& Span, const ModelTexture& Texture) {
+  const float Width = static_cast<float>(Span.Width);
+  for (std::int64_t X = Span.First; X <= Span.Last; ++X) {
+    const float S = formulas::SpanParameter(X, Span.LeftX, Width);
+    const float W = formulas::SpanInverseDepth(Span.LeftW, Span.RightW, S);
+    const std::int64_t P = Span.Row * ScreenWidth + X;
     if (!(InvDepthBuffer[P] < W)) continue;
-    const std::int32_t U = SpanTexel(Left.A, DeltaA, S, W);
-    const std::int32_t V = SpanTexel(Left.B, DeltaB, S, W);
+    const std::int32_t U = formulas::SpanTexel(Span.LeftA, Span.DeltaA, S, W);
+    const std::int32_t V = formulas::SpanTexel(Span.LeftB, Span.DeltaB, S, W);
     FrameBuffer[P] = formulas::ModelTexel(Texture, U, V);
     InvDepthBuffer[P] = W;
+    if (Span.Covered) kernels::MarkCovered(*Span.Covered, X);
   }
 }
 
-void FillModel(std::array<ModelCorner, 3>& Corners, const ModelTexture& Texture) {
+void DrawModelSpanPortable(const kernels::ModelSpan& Span, const ModelTexture& Texture) {
+  const ModelSpanSetup Setup(Span);
+  for (std::int64_t X = Span.First; X <= Span.Last; ++X) {
+    DrawModelPixelWith(Span, Setup, X, Texture);
+  }
+}
+
+void DrawModelSpan(std::int64_t Row, ModelPoint Left, ModelPoint Right, const ModelTexture& Texture,
+                   Coverage* Covered) {
+  // A single float subtraction rounds as the extended one does.
+  const kernels::ModelSpan Span = {Row,
+                                   Left.X,
+                                   std::max<std::int64_t>(Left.X, 0),
+                                   std::min(Right.X, LastColumn),
+                                   Right.X - Left.X,
+                                   Left.A,
+                                   Right.A - Left.A,
+                                   Left.B,
+                                   Right.B - Left.B,
+                                   Left.W,
+                                   Right.W,
+                                   Covered ? &(*Covered)[Row] : nullptr};
+  if (Span.Width >= FloatExactLimit) {
+    DrawWideModelSpan(Span, Texture);
+  } else {
+    Kernels.DrawModelSpan(Span, Texture);
+  }
+}
+
+void FillModel(std::array<ModelCorner, 3>& Corners, const ModelTexture& Texture,
+               Coverage* Covered) {
   if (!OrderRows(Corners) || MissesScreen(Corners)) return;
   for (ModelCorner& Corner : Corners) {
     Corner.A = CornerOverDepth(Corner.U, Corner.W);
     Corner.B = CornerOverDepth(Corner.V, Corner.W);
   }
-  ScanRows<ModelEdge>(
-      Corners, [&Texture](std::int64_t Row, const ModelEdge& Long, const ModelEdge& Short) {
-        std::int64_t LeftX = Long.X.Value(), RightX = Short.X.Value();
-        const ModelEdge* LeftEdge = &Long;
-        const ModelEdge* RightEdge = &Short;
-        if (LeftX > RightX) {
-          std::swap(LeftX, RightX);
-          std::swap(LeftEdge, RightEdge);
-        }
-        if (LeftX == RightX || LeftX > LastColumn || RightX < 0) return;
-        DrawModelSpan(Row, PointOf(*LeftEdge, LeftX), PointOf(*RightEdge, RightX), Texture);
-      });
+  ScanRows<ModelEdge>(Corners, [&Texture, Covered](std::int64_t Row, const ModelEdge& Long,
+                                                   const ModelEdge& Short) {
+    std::int64_t LeftX = Long.X.Value(), RightX = Short.X.Value();
+    const ModelEdge* LeftEdge = &Long;
+    const ModelEdge* RightEdge = &Short;
+    if (LeftX > RightX) {
+      std::swap(LeftX, RightX);
+      std::swap(LeftEdge, RightEdge);
+    }
+    if (LeftX == RightX || LeftX > LastColumn || RightX < 0) return;
+    DrawModelSpan(Row, LeftEdge->Point(LeftX), RightEdge->Point(RightX), Texture, Covered);
+  });
 }
 
 // ---------------------------------------------------------------- lists
 
-void DrawSky() {
+void DrawSky(const Coverage* Covered) {
   const int Length = ListLength(SkyList);
   for (int i = 0; i < Length; ++i) {
     const Triangle& View = SkyViewList.Items[i];
-    if (!BeyondNearLimit(View)) continue;
+    if (!BeyondNearLimit(View) || SurelyOffScreen(View)) continue;
     const Triangle& World = SkyList.Items[i];
-    const ScreenPoint P1 = ProjectPoint(View.X1, View.Y1, View.Z1);
-    const ScreenPoint P2 = ProjectPoint(View.X2, View.Y2, View.Z2);
-    const ScreenPoint P3 = ProjectPoint(View.X3, View.Y3, View.Z3);
+    const ScreenPoint P1 = Project(View.X1, View.Y1, View.Z1);
+    const ScreenPoint P2 = Project(View.X2, View.Y2, View.Z2);
+    const ScreenPoint P3 = Project(View.X3, View.Y3, View.Z3);
     std::array<SkyCorner, 3> Corners = {{
         {P1.X, P1.Y, TexelCoordinate(World.U1), TexelCoordinate(World.V1)},
         {P2.X, P2.Y, TexelCoordinate(World.U2), TexelCoordinate(World.V2)},
         {P3.X, P3.Y, TexelCoordinate(World.U3), TexelCoordinate(World.V3)},
     }};
-    FillSky(Corners);
+    FillSky(Corners, Covered);
   }
 }
 
-void DrawModel(const TriangleList& List, const ModelTexture& Texture) {
+void DrawModel(const TriangleList& List, const ModelTexture& Texture, Coverage* Covered) {
   const int Length = ListLength(ViewList);
   for (int i = 0; i < Length; ++i) {
     const Triangle& View = ViewList.Items[i];
-    if (!BeyondNearLimit(View) || !FacesViewer(View)) continue;
+    if (!BeyondNearLimit(View) || SurelyOffScreen(View) || !FacesViewer(View)) continue;
     const Triangle& World = List.Items[i];
-    const ScreenPoint P1 = ProjectPoint(View.X1, View.Y1, View.Z1);
-    const ScreenPoint P2 = ProjectPoint(View.X2, View.Y2, View.Z2);
-    const ScreenPoint P3 = ProjectPoint(View.X3, View.Y3, View.Z3);
+    const ScreenPoint P1 = Project(View.X1, View.Y1, View.Z1);
+    const ScreenPoint P2 = Project(View.X2, View.Y2, View.Z2);
+    const ScreenPoint P3 = Project(View.X3, View.Y3, View.Z3);
     // A single float division rounds as the extended one does.
     std::array<ModelCorner, 3> Corners = {{
         {P1.X, P1.Y, 1.0f / View.Z1, TexelCoordinate(World.U1), TexelCoordinate(World.V1), 0, 0},
         {P2.X, P2.Y, 1.0f / View.Z2, TexelCoordinate(World.U2), TexelCoordinate(World.V2), 0, 0},
         {P3.X, P3.Y, 1.0f / View.Z3, TexelCoordinate(World.U3), TexelCoordinate(World.V3), 0, 0},
     }};
-    FillModel(Corners, Texture);
+    FillModel(Corners, Texture, Covered);
   }
 }
 
 }  // namespace
 
 ScreenPoint ProjectPoint(float X, float Y, float Z) {
-  return {ProjectedCoordinate(X, Z, ScreenWidth / 2, formulas::CentreColumn),
-          ProjectedCoordinate(Y, Z, ScreenHeight / 2, formulas::CentreRow)};
+  return Project(X, Y, Z);
 }
 
 std::int32_t TexelCoordinate(float U) {
@@ -460,16 +646,25 @@ std::int32_t TexelCoordinate(float U) {
   return formulas::TexelCoordinate(U);
 }
 
+// The model is drawn first: the sky never reads the frame or the depths and
+// the model never reads the frame, and every pixel the model draws replaces
+// whatever the sky drew there before it. So drawing the sky afterwards on
+// the columns the model left open gives the same frame with less work.
 void DrawTriangles(const TriangleList& List, const ModelTexture& Texture) {
-  if (SkyEnabled) DrawSky();
-  DrawModel(List, Texture);
+  if (!SkyEnabled) {
+    DrawModel(List, Texture, nullptr);
+    return;
+  }
+  for (kernels::CoverageRow& Row : ModelCoverage) Row.fill(0);
+  DrawModel(List, Texture, &ModelCoverage);
+  DrawSky(&ModelCoverage);
 }
 
 void FillSkyTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
                      std::int32_t X3, std::int32_t Y3, std::int32_t U1, std::int32_t V1,
                      std::int32_t U2, std::int32_t V2, std::int32_t U3, std::int32_t V3) {
   std::array<SkyCorner, 3> Corners = {{{X1, Y1, U1, V1}, {X2, Y2, U2, V2}, {X3, Y3, U3, V3}}};
-  FillSky(Corners);
+  FillSky(Corners, nullptr);
 }
 
 void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
@@ -478,7 +673,35 @@ void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std
                           std::int32_t U3, std::int32_t V3, const ModelTexture& Texture) {
   std::array<ModelCorner, 3> Corners = {
       {{X1, Y1, W1, U1, V1, 0, 0}, {X2, Y2, W2, U2, V2, 0, 0}, {X3, Y3, W3, U3, V3, 0, 0}}};
-  FillModel(Corners, Texture);
+  FillModel(Corners, Texture, nullptr);
 }
+
+bool UseRasterKernels(RasterKernels Choice) {
+  if (Choice == RasterKernels::Avx2 && !HasAvx2()) return false;
+  Kernels = Choice == RasterKernels::Avx2 ? Avx2Kernels : PortableKernels;
+  return true;
+}
+
+namespace kernels {
+
+void WalkSkyPortable(std::int64_t Row, std::int32_t First, std::int32_t Count, float Su, float Sv,
+                     float Du, float Dv, const CoverageRow* Covered) {
+  const std::int64_t P = Row * ScreenWidth + First;
+  for (std::int32_t i = 0; i < Count; ++i) {
+    if (!Covered || !IsCovered(*Covered, First + i)) {
+      const std::int32_t U = certified::NearestInteger(Su), V = certified::NearestInteger(Sv);
+      FrameBuffer[P + i] = SkyTexture[formulas::ClampedIndex(std::int64_t{V} * SkyTextureSize + U,
+                                                             SkyTexture.size())];
+    }
+    Su += Du;
+    Sv += Dv;
+  }
+}
+
+void DrawModelPixel(const ModelSpan& Span, std::int64_t X, const ModelTexture& Texture) {
+  DrawModelPixelWith(Span, ModelSpanSetup(Span), X, Texture);
+}
+
+}  // namespace kernels
 
 }  // namespace brommel

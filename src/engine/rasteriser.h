@@ -41,6 +41,12 @@ void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std
                           std::int32_t U1, std::int32_t V1, std::int32_t U2, std::int32_t V2,
                           std::int32_t U3, std::int32_t V3, const ModelTexture& Texture);
 
+// The inner loops the fast functions use: AVX2 ones where the processor has
+// them (the default), or portable ones. Both give the same results. Returns
+// false, changing nothing, when AVX2 is asked for and missing.
+enum class RasterKernels { Portable, Avx2 };
+bool UseRasterKernels(RasterKernels Choice);
+
 namespace reference {
 ScreenPoint ProjectPoint(float X, float Y, float Z);
 std::int32_t TexelCoordinate(float U);

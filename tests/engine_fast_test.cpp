@@ -454,7 +454,10 @@ TEST(FastEngine, TransformTrianglesMatchesReferenceOnRandomLists) {
     SetCamera(Far ? AnyMagnitude(R, -10, 100) : Uniform(R, -3000, 3000),
               Far ? AnyMagnitude(R, -10, 100) : Uniform(R, -3000, 3000), Uniform(R, -3000, 3000),
               Uniform(R, -7, 7), Uniform(R, -7, 7), Chance(R, 0.1) ? 0.0f : Uniform(R, -7, 7));
-    ASSERT_TRUE(SameTransform(L.Model, L)) << "seed " << Seed << ", " << PrintCamera;
+    ForEachKernels([&] {
+      ASSERT_TRUE(SameTransform(L.Model, L)) << "seed " << Seed << ", " << PrintCamera;
+    });
+    if (HasFatalFailure()) return;
   }
   SkyEnabled = false;
 }
@@ -472,8 +475,8 @@ TEST(FastEngine, LandscapeFromRandomCamerasMatchesReference) {
               Uniform(R, -0.6, 0.8), Uniform(R, -3.2, 3.2), Uniform(R, -0.3, 0.3));
     SkyEnabled = Camera % 8 != 7;
     Zoom = Camera % 5 == 4 ? Uniform(R, 0.8, 2) : 1.0f;
-    ASSERT_TRUE(SameTransform(L.Model, L)) << "camera " << Camera << ", " << PrintCamera;
     ForEachKernels([&] {
+      ASSERT_TRUE(SameTransform(L.Model, L)) << "camera " << Camera << ", " << PrintCamera;
       InvDepthBuffer.fill(-1.0f);
       ASSERT_TRUE(SameScreen([&](bool Reference) {
         (Reference ? reference::DrawTriangles : DrawTriangles)(L.Model, TestTexture());

@@ -2,13 +2,18 @@
 // angles (turn about z, then x, then y) and writes view-space positions. Every
 // stored value is the float nearest the extended-precision sum; it is computed
 // in double precision and checked against a bound on the difference, with the
-// extended formula taken only where a rounding boundary lies within it.
+// extended formula taken only where a rounding boundary lies within it. The
+// corner loops are kernels (portable here, AVX2 in engine_avx2.cpp).
 #include "engine/camera.h"
+
+#include <emmintrin.h>
 
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "engine/certified_rounding.h"
+#include "engine/engine_kernels.h"
 #include "engine/triangle_formulas.h"
 #include "state/engine_state.h"
 
@@ -54,82 +59,22 @@ Matrix3 MultiplyRounded(const Matrix3& A, const Matrix3& B) {
   return Product;
 }
 
-// The upper-left 3x3 of ViewMatrix in double precision, with the bound that
-// certifies each rotated coordinate.
-struct Rotation {
-  double M[3][3];
-  // Times |dx| + |dy| + |dz|, bounds the distance between the double sum
-  // (M0 dx + M1 dy) + M2 dz and the extended one: each of the three terms
-  // goes through at most four roundings (difference, product, two sums) of
-  // 2^-53 in double and 2^-64 in extended precision, so the difference is
-  // below 2^-50.99 max|M| (|dx| + |dy| + |dz|). 2^-49 leaves room for the
-  // rounding of the check itself.
-  double BoundScale;
-};
-
-Rotation CurrentRotation() {
-  Rotation R{};
+// The rotation of ViewMatrix in double precision, with the bound that
+// certifies each rotated coordinate (see kernels::ViewTransform).
+kernels::ViewTransform CurrentTransform(float Cx, float Cy, float Cz) {
+  kernels::ViewTransform T{};
   double Largest = 0;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
-      R.M[i][j] = ViewMatrix[i][j];
-      Largest = std::fmax(Largest, std::fabs(R.M[i][j]));
+      T.M[i][j] = ViewMatrix[i][j];
+      Largest = std::fmax(Largest, std::fabs(T.M[i][j]));
     }
   }
-  R.BoundScale = Largest * 0x1p-49;
-  return R;
-}
-
-// One corner's offset from the camera, (X - Cx, Y - Cy, Z - Cz), in double
-// precision, with the inputs kept for the extended fallback.
-struct Offset {
-  float X, Y, Z, Cx, Cy, Cz;
-  double Dx, Dy, Dz;
-  double Bound;  // certifies every row applied to it
-
-  Offset(const Rotation& R, float X, float Y, float Z, float Cx, float Cy, float Cz)
-      : X(X),
-        Y(Y),
-        Z(Z),
-        Cx(Cx),
-        Cy(Cy),
-        Cz(Cz),
-        Dx(static_cast<double>(X) - Cx),
-        Dy(static_cast<double>(Y) - Cy),
-        Dz(static_cast<double>(Z) - Cz),
-        Bound(R.BoundScale * (std::fabs(Dx) + std::fabs(Dy) + std::fabs(Dz))) {}
-};
-
-// Row Row of the rotation applied to the offset: the double sum where it is
-// certified, else the extended one.
-float RotateRow(const Rotation& R, int Row, const Offset& D) {
-  const double* M = R.M[Row];
-  float Result;
-  if (certified::RoundToFloat(M[0] * D.Dx + M[1] * D.Dy + M[2] * D.Dz, D.Bound, Result)) {
-    return Result;
-  }
-  return formulas::RotateRow(Row, static_cast<Extended>(D.X) - D.Cx,
-                             static_cast<Extended>(D.Y) - D.Cy, static_cast<Extended>(D.Z) - D.Cz);
-}
-
-// Turns every corner of the sky about the viewer. A corner at z' <= 0 (or
-// NaN) ends its triangle after writing its z': the rasteriser drops such a
-// triangle at the near limit anyway.
-void TransformSky(const Rotation& R) {
-  const int Length = ListLength(SkyList);
-  for (int i = 0; i < Length; ++i) {
-    const Triangle& Source = SkyList.Items[i];
-    Triangle& Target = SkyViewList.Items[i];
-    for (const CornerPosition& Corner : Corners) {
-      // Subtracting a zero camera leaves every value as it is, -0 included.
-      const Offset D(R, Source.*Corner.X, Source.*Corner.Y, Source.*Corner.Z, 0, 0, 0);
-      const float ViewZ = RotateRow(R, 2, D);
-      Target.*Corner.Z = ViewZ;
-      if (!(ViewZ > 0.0f)) break;
-      Target.*Corner.X = RotateRow(R, 0, D);
-      Target.*Corner.Y = RotateRow(R, 1, D);
-    }
-  }
+  T.BoundScale = Largest * 0x1p-49;
+  T.Cx = Cx;
+  T.Cy = Cy;
+  T.Cz = Cz;
+  return T;
 }
 
 }  // namespace
@@ -159,23 +104,94 @@ void BuildViewMatrix() {
 
 void TransformTriangles(const TriangleList& List) {
   BuildViewMatrix();
-  const Rotation R = CurrentRotation();
-  const float Cx = CameraX, Cy = CameraY, Cz = CameraZ;
-  const int Length = ListLength(List);
-  for (int i = 0; i < Length; ++i) {
-    const Triangle& Source = List.Items[i];
-    Triangle& Target = ViewList.Items[i];
+  const std::size_t Length = ListLength(List);
+  kernels::Active.TransformModel(CurrentTransform(CameraX, CameraY, CameraZ),
+                                 std::span(List.Items).first(Length),
+                                 std::span(ViewList.Items).first(Length));
+  if (SkyEnabled) {
+    // Subtracting a zero camera leaves every coordinate as it is, -0 included.
+    const std::size_t SkyLength = ListLength(SkyList);
+    kernels::Active.TransformSky(CurrentTransform(0, 0, 0),
+                                 std::span(SkyList.Items).first(SkyLength),
+                                 std::span(SkyViewList.Items).first(SkyLength));
+  }
+  ViewList.Count = List.Count;
+}
+
+namespace kernels {
+namespace {
+
+// x', y' and z' of one corner in double precision, each summed as the
+// extended formula sums it, (M0 dx + M1 dy) + M2 dz; false when any of them
+// is not certified.
+bool TurnCorner(const ViewTransform& View, const float* Corner, float (&Turned)[3]) {
+  const double Dx = static_cast<double>(Corner[0]) - View.Cx;
+  const double Dy = static_cast<double>(Corner[1]) - View.Cy;
+  const double Dz = static_cast<double>(Corner[2]) - View.Cz;
+  const __m128d Sum =
+      _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_setr_pd(View.M[0][0], View.M[1][0]), _mm_set1_pd(Dx)),
+                            _mm_mul_pd(_mm_setr_pd(View.M[0][1], View.M[1][1]), _mm_set1_pd(Dy))),
+                 _mm_mul_pd(_mm_setr_pd(View.M[0][2], View.M[1][2]), _mm_set1_pd(Dz)));
+  const double SumZ = (View.M[2][0] * Dx + View.M[2][1] * Dy) + View.M[2][2] * Dz;
+  const double Bound = View.BoundScale * (std::fabs(Dx) + std::fabs(Dy) + std::fabs(Dz));
+  const __m128 Low = _mm_cvtpd_ps(_mm_sub_pd(Sum, _mm_set1_pd(Bound)));
+  const __m128 High = _mm_cvtpd_ps(_mm_add_pd(Sum, _mm_set1_pd(Bound)));
+  const __m128 Same =
+      _mm_and_ps(_mm_cmpeq_ps(Low, High),
+                 _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Low), _mm_castps_si128(High))));
+  Turned[0] = _mm_cvtss_f32(Low);
+  Turned[1] = _mm_cvtss_f32(_mm_shuffle_ps(Low, Low, 1));
+  return certified::RoundToFloat(SumZ, Bound, Turned[2]) && (_mm_movemask_ps(Same) & 3) == 3;
+}
+
+}  // namespace
+
+void TurnCornerExtended(const ViewTransform& View, const float* Corner, float (&Turned)[3],
+                        bool DepthOnly) {
+  const Extended Dx = static_cast<Extended>(Corner[0]) - View.Cx;
+  const Extended Dy = static_cast<Extended>(Corner[1]) - View.Cy;
+  const Extended Dz = static_cast<Extended>(Corner[2]) - View.Cz;
+  Turned[2] = formulas::RotateRow(2, Dx, Dy, Dz);
+  if (DepthOnly && !(Turned[2] > 0.0f)) return;
+  Turned[0] = formulas::RotateRow(0, Dx, Dy, Dz);
+  Turned[1] = formulas::RotateRow(1, Dx, Dy, Dz);
+}
+
+void TransformModelPortable(const ViewTransform& View, std::span<const Triangle> Source,
+                            std::span<Triangle> Target) {
+  for (std::size_t i = 0; i < Source.size(); ++i) {
     for (const CornerPosition& Corner : Corners) {
       // The corner is read whole before it is written, so a list may be
       // transformed in place.
-      const Offset D(R, Source.*Corner.X, Source.*Corner.Y, Source.*Corner.Z, Cx, Cy, Cz);
-      Target.*Corner.X = RotateRow(R, 0, D);
-      Target.*Corner.Y = RotateRow(R, 1, D);
-      Target.*Corner.Z = RotateRow(R, 2, D);
+      float Turned[3];
+      if (!TurnCorner(View, &(Source[i].*Corner.X), Turned)) {
+        TurnCornerExtended(View, &(Source[i].*Corner.X), Turned, false);
+      }
+      Target[i].*Corner.X = Turned[0];
+      Target[i].*Corner.Y = Turned[1];
+      Target[i].*Corner.Z = Turned[2];
     }
   }
-  if (SkyEnabled) TransformSky(R);
-  ViewList.Count = List.Count;
 }
+
+void TransformSkyPortable(const ViewTransform& View, std::span<const Triangle> Source,
+                          std::span<Triangle> Target) {
+  for (std::size_t i = 0; i < Source.size(); ++i) {
+    for (const CornerPosition& Corner : Corners) {
+      float Turned[3];
+      if (!TurnCorner(View, &(Source[i].*Corner.X), Turned)) {
+        TurnCornerExtended(View, &(Source[i].*Corner.X), Turned, true);
+      }
+      Target[i].*Corner.Z = Turned[2];
+      // A corner at z' <= 0 (or NaN) ends its triangle after writing its z':
+      // the rasteriser drops such a triangle at the near limit anyway.
+      if (!(Turned[2] > 0.0f)) break;
+      Target[i].*Corner.X = Turned[0];
+      Target[i].*Corner.Y = Turned[1];
+    }
+  }
+}
+
+}  // namespace kernels
 
 }  // namespace brommel

@@ -17,7 +17,7 @@
 
 #include "engine/camera.h"
 #include "engine/certified_rounding.h"
-#include "engine/raster_kernels.h"
+#include "engine/engine_kernels.h"
 #include "engine/triangle_formulas.h"
 #include "state/engine_state.h"
 
@@ -266,25 +266,9 @@ void ScanRows(const std::array<Corner, 3>& C, SpanDrawer DrawSpan) {
 
 // ---------------------------------------------------------------- kernels
 
-void DrawModelSpanPortable(const kernels::ModelSpan& Span, const ModelTexture& Texture);
-
 // The columns the model drew in this DrawTriangles call, row by row.
 using Coverage = std::array<kernels::CoverageRow, ScreenHeight>;
 Coverage ModelCoverage;
-
-// The inner loops in use.
-struct KernelTable {
-  decltype(&kernels::WalkSkyPortable) WalkSky;
-  decltype(&DrawModelSpanPortable) DrawModelSpan;
-};
-constexpr KernelTable PortableKernels = {kernels::WalkSkyPortable, DrawModelSpanPortable};
-constexpr KernelTable Avx2Kernels = {kernels::WalkSkyAvx2, kernels::DrawModelSpanAvx2};
-
-bool HasAvx2() {
-  return __builtin_cpu_supports("avx2");
-}
-
-KernelTable Kernels = HasAvx2() ? Avx2Kernels : PortableKernels;
 
 // ---------------------------------------------------------------- sky
 
@@ -356,7 +340,8 @@ void DrawSkySpanFrom(std::int64_t Row, std::int64_t First, std::int64_t Last, fl
   const auto Count = static_cast<std::int32_t>(Last - First + 1);
   if (std::fabs(Su) < kernels::SkyWalkStartLimit && std::fabs(Sv) < kernels::SkyWalkStartLimit &&
       std::fabs(Du) < kernels::SkyWalkStepLimit && std::fabs(Dv) < kernels::SkyWalkStepLimit) {
-    Kernels.WalkSky(Row, static_cast<std::int32_t>(First), Count, Su, Sv, Du, Dv, CoveredRow);
+    kernels::Active.WalkSky(Row, static_cast<std::int32_t>(First), Count, Su, Sv, Du, Dv,
+                            CoveredRow);
     return;
   }
   for (std::int64_t X = First; X <= Last; ++X) {
@@ -544,13 +529,6 @@ void DrawWideModelSpan(const kernels::ModelSpan& Span, const ModelTexture& Textu
   }
 }
 
-void DrawModelSpanPortable(const kernels::ModelSpan& Span, const ModelTexture& Texture) {
-  const ModelSpanSetup Setup(Span);
-  for (std::int64_t X = Span.First; X <= Span.Last; ++X) {
-    DrawModelPixelWith(Span, Setup, X, Texture);
-  }
-}
-
 void DrawModelSpan(std::int64_t Row, ModelPoint Left, ModelPoint Right, const ModelTexture& Texture,
                    Coverage* Covered) {
   // A single float subtraction rounds as the extended one does.
@@ -569,7 +547,7 @@ void DrawModelSpan(std::int64_t Row, ModelPoint Left, ModelPoint Right, const Mo
   if (Span.Width >= FloatExactLimit) {
     DrawWideModelSpan(Span, Texture);
   } else {
-    Kernels.DrawModelSpan(Span, Texture);
+    kernels::Active.DrawModelSpan(Span, Texture);
   }
 }
 
@@ -676,12 +654,6 @@ void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std
   FillModel(Corners, Texture, nullptr);
 }
 
-bool UseRasterKernels(RasterKernels Choice) {
-  if (Choice == RasterKernels::Avx2 && !HasAvx2()) return false;
-  Kernels = Choice == RasterKernels::Avx2 ? Avx2Kernels : PortableKernels;
-  return true;
-}
-
 namespace kernels {
 
 void WalkSkyPortable(std::int64_t Row, std::int32_t First, std::int32_t Count, float Su, float Sv,
@@ -700,6 +672,13 @@ void WalkSkyPortable(std::int64_t Row, std::int32_t First, std::int32_t Count, f
 
 void DrawModelPixel(const ModelSpan& Span, std::int64_t X, const ModelTexture& Texture) {
   DrawModelPixelWith(Span, ModelSpanSetup(Span), X, Texture);
+}
+
+void DrawModelSpanPortable(const ModelSpan& Span, const ModelTexture& Texture) {
+  const ModelSpanSetup Setup(Span);
+  for (std::int64_t X = Span.First; X <= Span.Last; ++X) {
+    DrawModelPixelWith(Span, Setup, X, Texture);
+  }
 }
 
 }  // namespace kernels

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "engine/certified_rounding.h"
-#include "engine/raster_kernels.h"
+#include "engine/engine_kernels.h"
 #include "engine/triangle_formulas.h"
 
 #define BROMMEL_AVX2 __attribute__((target("avx2")))
@@ -296,6 +298,109 @@ BROMMEL_AVX2 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& T
       const int Lane = std::countr_zero(Rest);
       Rest &= Rest - 1;
       DrawModelPixel(Span, Span.First + i + Lane, Texture);
+    }
+  }
+}
+
+// ------------------------------------------------------------------ transform
+
+namespace {
+
+// A corner's x, y, z and u are four consecutive floats starting at its x,
+// loaded and stored as such.
+constexpr float Triangle::*CornerX[3] = {&Triangle::X1, &Triangle::X2, &Triangle::X3};
+static_assert(offsetof(Triangle, Y1) == offsetof(Triangle, X1) + 4 &&
+              offsetof(Triangle, Z1) == offsetof(Triangle, X1) + 8 &&
+              offsetof(Triangle, U1) == offsetof(Triangle, X1) + 12);
+static_assert(offsetof(Triangle, X2) == offsetof(Triangle, X1) + 20 &&
+              offsetof(Triangle, X3) == offsetof(Triangle, X1) + 40);
+
+// The rotation's columns as [M0j, M1j, M2j, 0], and the camera as [Cx, Cy,
+// Cz, 0].
+struct TransformTerms {
+  __m256d Columns[3];
+  __m256d Camera;
+  __m256d BoundScale;
+
+  BROMMEL_AVX2 explicit TransformTerms(const ViewTransform& View) {
+    for (int j = 0; j < 3; ++j) {
+      Columns[j] = _mm256_setr_pd(View.M[0][j], View.M[1][j], View.M[2][j], 0);
+    }
+    Camera = _mm256_setr_pd(View.Cx, View.Cy, View.Cz, 0);
+    BoundScale = _mm256_set1_pd(View.BoundScale);
+  }
+};
+
+// x', y' and z' of the corner at Corner[0..2] in the first three lanes, each
+// summed as the extended formula sums it, (M0 dx + M1 dy) + M2 dz; false when
+// any of them is not certified. Reads Corner[3] too (the corner's u).
+BROMMEL_AVX2 inline bool TurnCorner(const TransformTerms& Terms, const float* Corner,
+                                    __m128& Turned) {
+  const __m256d Offset = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(Corner)), Terms.Camera);
+  const __m256d Dx = _mm256_permute4x64_pd(Offset, 0x00);
+  const __m256d Dy = _mm256_permute4x64_pd(Offset, 0x55);
+  const __m256d Dz = _mm256_permute4x64_pd(Offset, 0xAA);
+  const __m256d Sum = _mm256_add_pd(
+      _mm256_add_pd(_mm256_mul_pd(Terms.Columns[0], Dx), _mm256_mul_pd(Terms.Columns[1], Dy)),
+      _mm256_mul_pd(Terms.Columns[2], Dz));
+  const __m256d Sign = _mm256_set1_pd(-0.0);
+  const __m256d Bound = _mm256_mul_pd(
+      Terms.BoundScale,
+      _mm256_add_pd(_mm256_add_pd(_mm256_andnot_pd(Sign, Dx), _mm256_andnot_pd(Sign, Dy)),
+                    _mm256_andnot_pd(Sign, Dz)));
+  const __m128 Low = _mm256_cvtpd_ps(_mm256_sub_pd(Sum, Bound));
+  const __m128 High = _mm256_cvtpd_ps(_mm256_add_pd(Sum, Bound));
+  const __m128 Same =
+      _mm_and_ps(_mm_cmpeq_ps(Low, High),
+                 _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Low), _mm_castps_si128(High))));
+  Turned = Low;
+  return (_mm_movemask_ps(Same) & 7) == 7;
+}
+
+}  // namespace
+
+BROMMEL_AVX2 void TransformModelAvx2(const ViewTransform& View, std::span<const Triangle> Source,
+                                     std::span<Triangle> Target) {
+  const TransformTerms Terms(View);
+  for (std::size_t i = 0; i < Source.size(); ++i) {
+    for (const auto X : CornerX) {
+      const float* Corner = &(Source[i].*X);
+      float* Out = &(Target[i].*X);
+      // The corner is read whole before it is written, so a list may be
+      // transformed in place.
+      __m128 Turned;
+      if (TurnCorner(Terms, Corner, Turned)) {
+        _mm_storel_pi(reinterpret_cast<__m64*>(Out), Turned);
+        _mm_store_ss(Out + 2, _mm_movehl_ps(Turned, Turned));
+      } else {
+        float Exact[3];
+        TurnCornerExtended(View, Corner, Exact, false);
+        Out[0] = Exact[0], Out[1] = Exact[1], Out[2] = Exact[2];
+      }
+    }
+  }
+}
+
+BROMMEL_AVX2 void TransformSkyAvx2(const ViewTransform& View, std::span<const Triangle> Source,
+                                   std::span<Triangle> Target) {
+  const TransformTerms Terms(View);
+  for (std::size_t i = 0; i < Source.size(); ++i) {
+    for (const auto X : CornerX) {
+      const float* Corner = &(Source[i].*X);
+      float* Out = &(Target[i].*X);
+      __m128 Turned;
+      float Exact[3];
+      if (TurnCorner(Terms, Corner, Turned)) {
+        Exact[0] = _mm_cvtss_f32(Turned);
+        Exact[1] = _mm_cvtss_f32(_mm_shuffle_ps(Turned, Turned, 1));
+        Exact[2] = _mm_cvtss_f32(_mm_movehl_ps(Turned, Turned));
+      } else {
+        TurnCornerExtended(View, Corner, Exact, true);
+      }
+      // A corner at z' <= 0 (or NaN) ends its triangle after writing its z'.
+      Out[2] = Exact[2];
+      if (!(Exact[2] > 0.0f)) break;
+      Out[0] = Exact[0], Out[1] = Exact[1];
     }
   }
 }

@@ -1,16 +1,18 @@
-// Inner loops of the fast rasteriser (internal to the engine): the sky's
-// texel walk and the model's span, each in a portable version and an AVX2
-// version chosen at run time. Every version writes exactly the pixels the
-// plain renderer writes; the AVX2 ones hand any pixel they cannot certify to
-// the portable per-pixel code.
+// Inner loops of the fast engine (internal to it): the view transform of the
+// corners, the sky's texel walk and the model's span, each in a portable
+// version and an AVX2 version chosen at run time. Every version writes
+// exactly what the plain engine writes; the AVX2 ones hand whatever they
+// cannot certify to the portable code or the extended formulas.
 #pragma once
 
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <span>
 
 #include "state/frame.h"
 #include "state/pictures.h"
+#include "state/triangles.h"
 
 namespace brommel::kernels {
 
@@ -82,5 +84,48 @@ void DrawModelPixel(const ModelSpan& Span, std::int64_t X, const ModelTexture& T
 // The whole span, eight pixels at a time; spans whose values lie outside
 // the ranges its float arithmetic is certified for go pixel by pixel.
 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& Texture);
+
+void DrawModelSpanPortable(const ModelSpan& Span, const ModelTexture& Texture);
+
+// The view rotation (ViewMatrix) in double precision and the camera position.
+// Each rotated coordinate (M0 dx + M1 dy) + M2 dz, summed in double precision,
+// lies within BoundScale (|dx| + |dy| + |dz|) of the extended sum: each term
+// goes through at most four roundings (difference, product, two sums) of
+// 2^-53 in double and 2^-64 in extended precision, below 2^-50.99 max|M|
+// (|dx| + |dy| + |dz|); BoundScale = 2^-49 max|M| leaves room for the
+// rounding of the check itself.
+struct ViewTransform {
+  double M[3][3];
+  double BoundScale;
+  float Cx, Cy, Cz;
+};
+
+// The three coordinates of a corner (x, y, z at Corner[0..2]) by the extended
+// formulas; with DepthOnly, x' and y' only when z' > 0.
+void TurnCornerExtended(const ViewTransform& View, const float* Corner, float (&Turned)[3],
+                        bool DepthOnly);
+
+// Writes the view-space positions of Source's triangles into Target (which
+// may be Source itself).
+void TransformModelPortable(const ViewTransform& View, std::span<const Triangle> Source,
+                            std::span<Triangle> Target);
+void TransformModelAvx2(const ViewTransform& View, std::span<const Triangle> Source,
+                        std::span<Triangle> Target);
+// The sky: a corner whose z' is 0 or less (or NaN) ends its triangle after
+// its z' is written.
+void TransformSkyPortable(const ViewTransform& View, std::span<const Triangle> Source,
+                          std::span<Triangle> Target);
+void TransformSkyAvx2(const ViewTransform& View, std::span<const Triangle> Source,
+                      std::span<Triangle> Target);
+
+// The kernels in use: the AVX2 ones where the processor has them.
+struct KernelTable {
+  decltype(&WalkSkyPortable) WalkSky;
+  decltype(&DrawModelSpanPortable) DrawModelSpan;
+  decltype(&TransformModelPortable) TransformModel;
+  decltype(&TransformSkyPortable) TransformSky;
+};
+extern KernelTable Active;
+bool HasAvx2();
 
 }  // namespace brommel::kernels

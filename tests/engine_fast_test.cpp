@@ -454,9 +454,8 @@ TEST(FastEngine, TransformTrianglesMatchesReferenceOnRandomLists) {
     SetCamera(Far ? AnyMagnitude(R, -10, 100) : Uniform(R, -3000, 3000),
               Far ? AnyMagnitude(R, -10, 100) : Uniform(R, -3000, 3000), Uniform(R, -3000, 3000),
               Uniform(R, -7, 7), Uniform(R, -7, 7), Chance(R, 0.1) ? 0.0f : Uniform(R, -7, 7));
-    ForEachKernels([&] {
-      ASSERT_TRUE(SameTransform(L.Model, L)) << "seed " << Seed << ", " << PrintCamera;
-    });
+    ForEachKernels(
+        [&] { ASSERT_TRUE(SameTransform(L.Model, L)) << "seed " << Seed << ", " << PrintCamera; });
     if (HasFatalFailure()) return;
   }
   SkyEnabled = false;
@@ -486,6 +485,99 @@ TEST(FastEngine, LandscapeFromRandomCamerasMatchesReference) {
     if (HasFatalFailure()) return;
   }
   Zoom = 1.0f;
+  SkyEnabled = false;
+  SkyList.Count = 0;
+}
+
+// ------------------------------------------------------------ crafted cases
+
+// Inputs found by searching for the places where plain float or double
+// arithmetic rounds differently from the extended rules: the fast engine must
+// notice each one and settle it the extended way.
+
+// 1/z spans whose double estimate lies within its bound of a float midpoint
+// without the exact value being that midpoint (so no tie may be assumed).
+TEST(FastEngine, InverseDepthNearMidpointsIsNotTakenForATie) {
+  struct Case {
+    float LeftW, RightW;
+    int Width, Column;
+  };
+  const Case Cases[] = {
+      {0x1.de861cp-6f, 0x1.56fe8ap-6f, 356, 125}, {0x1.cc0ceep-4f, 0x1.812d4cp-3f, 373, 328},
+      {0x1.73b82ap-3f, 0x1.39dc0ep-2f, 14, 9},    {0x1.11e9ap-7f, 0x1.1244e4p-7f, 396, 1},
+      {0x1.8cf4a6p-3f, 0x1.365b3ap-4f, 350, 123}, {0x1.d202a6p-4f, 0x1.59016ap-3f, 368, 73},
+  };
+  ForEachKernels([&] {
+    for (const Case& C : Cases) {
+      // A flat top: the row below it spans from (10, W = Wl) to (10 + Width,
+      // W = Wr), and the pixel at Column has S = Column / Width.
+      const FillerTriangle T = {
+          {{10, 20, 0, 0, C.LeftW}, {10 + C.Width, 20, 0, 0, C.RightW}, {10, 70, 0, 0, C.LeftW}}};
+      InvDepthBuffer.fill(-1.0f);
+      ASSERT_TRUE(SameScreen([&](bool Reference) { FillModel(T, TestTexture(), Reference); }))
+          << T << " column " << 10 + C.Column;
+    }
+  });
+}
+
+// Sky walks whose constant step per binade must stop exactly where the
+// float sums leave it. In the first the walk comes down onto 512 at the end
+// of a run of eight, and the next exact sum falls just below the binade; in
+// the second the step is a whole number of grid units plus exactly a half, so
+// the float sums round to even and alternate.
+TEST(FastEngine, SkyWalkLeavesItsBinadeExactly) {
+  struct Case {
+    std::int32_t Width, StartU, EndU;
+  };
+  const Case Cases[] = {{638, 577, 577 - 324}, {1743, 401, 401 + 874}};
+  ForEachKernels([&] {
+    for (const Case& C : Cases) {
+      const FillerTriangle T = {
+          {{0, 20, C.StartU, 7, 0.1f}, {C.Width, 20, C.EndU, 7, 0.1f}, {0, 70, C.StartU, 7, 0.1f}}};
+      ASSERT_TRUE(SameScreen([&](bool Reference) { FillSky(T, Reference); })) << T;
+    }
+  });
+}
+
+// View transforms of points near the view axis, where the rotated coordinate
+// cancels almost entirely and the double sum rounds differently.
+TEST(FastEngine, TransformSettlesCancellingSums) {
+  struct Case {
+    float Camera[3], Angles[3], Point[3];
+  };
+  const Case Cases[] = {
+      {{-0x1.96ca2p+10f, -0x1.bec4c8p+6f, 0x1.5880a8p+10f},
+       {-0x1.d44f76p-2f, -0x1.3fe2c4p+1f, 0x1.eaa084p-3f},
+       {-0x1.430af6p+8f, 0x1.1aa6d4p+8f, -0x1.d2c256p+4f}},
+      {{-0x1.3b7b76p+4f, -0x1.8de548p+6f, 0x1.2d2758p+8f},
+       {-0x1.f3a18ep-1f, -0x1.84f08cp-3f, -0x1.3465e2p-5f},
+       {0x1.076b88p+9f, -0x1.077306p+11f, 0x1.a2479p+10f}},
+      {{0x1.4d5812p-3f, -0x1.32fbaap+7f, 0x1.068b9ap+9f},
+       {-0x1.c34c9cp-3f, -0x1.39cf62p-1f, -0x1.2f67b6p-3f},
+       {0x1.3da1f2p+10f, -0x1.5d7528p+8f, 0x1.166f6ep+11f}},
+      {{-0x1.b8c2a8p+8f, 0x1.5fe618p+5f, -0x1.dc47fap+10f},
+       {-0x1.2cceacp-9f, -0x1.86a11p-1f, 0x1.a0009cp-4f},
+       {-0x1.79e2c8p+3f, -0x1.89e9d2p-1f, -0x1.6b808p+10f}},
+  };
+  Lists& L = TestLists();
+  ForEachKernels([&] {
+    for (const Case& C : Cases) {
+      const auto& [X, Y, Z] = C.Point;
+      L.Model.Count = 1;
+      L.Model.Items[0] = {X, Y, Z, 0, 0, X, Y, Z, 0, 0, X, Y, Z, 0, 0, 0};
+      SkyList.Count = 1;
+      SkyList.Items[0] = L.Model.Items[0];
+      SkyEnabled = true;
+      SetCamera(C.Camera[0], C.Camera[1], C.Camera[2], C.Angles[0], C.Angles[1], C.Angles[2]);
+      ASSERT_TRUE(SameTransform(L.Model, L)) << PrintCamera;
+      // The sky turns without the camera offset: the same point moved by it.
+      SkyList.Items[0] = {
+          X - C.Camera[0], Y - C.Camera[1], Z - C.Camera[2], 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0};
+      SetCamera(0, 0, 0, C.Angles[0], C.Angles[1], C.Angles[2]);
+      L.Model.Items[0] = SkyList.Items[0];
+      ASSERT_TRUE(SameTransform(L.Model, L)) << PrintCamera;
+    }
+  });
   SkyEnabled = false;
   SkyList.Count = 0;
 }

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "engine/certified_rounding.h"
+#include "engine/edge_walk.h"
 #include "engine/engine_kernels.h"
 #include "engine/triangle_formulas.h"
 
@@ -154,15 +155,19 @@ struct TexelAxis {
   __m256 Left, Delta, Threshold;
   bool Usable;
 
+  // Zero, or of a magnitude between 2^-90 and 2^100 (by its exponent field).
+  static bool InRange(float Value) {
+    const std::uint32_t Bits = std::bit_cast<std::uint32_t>(Value) & 0x7FFFFFFFu;
+    return Bits == 0 || (Bits - (37u << 23)) < ((227u - 37u) << 23);
+  }
+
   BROMMEL_AVX2 TexelAxis(float Left, float Delta, double InverseMinW)
       : Left(_mm256_set1_ps(Left)), Delta(_mm256_set1_ps(Delta)), Threshold(), Usable(false) {
-    const double L = std::fabs(static_cast<double>(Left)),
-                 D = std::fabs(static_cast<double>(Delta));
     // Finite, and products and sums stay normal floats: a nonzero value
     // below 2^-90 times S (at least 2^-24 when nonzero) could underflow.
-    if (!(L < 0x1p100 && D < 0x1p100) || (L != 0 && L < 0x1p-90) || (D != 0 && D < 0x1p-90)) {
-      return;
-    }
+    if (!InRange(Left) || !InRange(Delta)) return;
+    const double L = std::fabs(static_cast<double>(Left)),
+                 D = std::fabs(static_cast<double>(Delta));
     // 1/Wmin is rounded up by at most 2^-53 relative: the factors below
     // have room for it.
     if (!((L + D) * InverseMinW < 0x1p20)) return;
@@ -191,10 +196,13 @@ struct TexelAxis {
 struct TieTerms {
   __m256 InputGrain;  // min(Grain(Wl), Grain(Wr))
   __m256 Reach;       // 2 Bound, rounded up
+
+  BROMMEL_AVX2 TieTerms(float LeftW, float RightW, double Bound)
+      : InputGrain(_mm256_set1_ps(
+            static_cast<float>(std::min(certified::Grain(LeftW), certified::Grain(RightW))))),
+        Reach(_mm256_set1_ps(static_cast<float>(2 * Bound) * (1 + 0x1p-20f))) {}
 };
 
-// Lanes whose 1/z bracket holds a float midpoint that the exact value
-// provably equals take the even neighbour and become certain.
 BROMMEL_AVX2 inline void SettleTies(__m256 S, __m256 Below, __m256 Above, const TieTerms& Terms,
                                     __m256& W, __m256& Certain) {
   const __m256i BelowBits = _mm256_castps_si256(Below);
@@ -242,10 +250,6 @@ BROMMEL_AVX2 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& T
   const __m256d DeltaW = _mm256_set1_pd(static_cast<double>(Span.RightW) - Span.LeftW);
   const double Bound = (MinW + MaxW) * 0x1p-49;
   const __m256d BoundW = _mm256_set1_pd(Bound);
-  const TieTerms InverseDepthTies = {
-      _mm256_set1_ps(static_cast<float>(
-          std::min(certified::Grain(Span.LeftW), certified::Grain(Span.RightW)))),
-      _mm256_set1_ps(static_cast<float>(2 * Bound) * (1 + 0x1p-20f))};
   const __m256 Width = _mm256_set1_ps(static_cast<float>(Span.Width));
   const auto* Texels = reinterpret_cast<const int*>(Texture.data());
   constexpr auto TextureSize = static_cast<std::int32_t>(ModelTextureSize * ModelTextureSize);
@@ -268,8 +272,9 @@ BROMMEL_AVX2 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& T
     __m256 Certain = _mm256_castsi256_ps(
         _mm256_cmpeq_epi32(_mm256_castps_si256(Below), _mm256_castps_si256(Above)));
     __m256 W = Below;
-    if (_mm256_movemask_ps(Certain) != 0xFF)
-      SettleTies(S, Below, Above, InverseDepthTies, W, Certain);
+    if (_mm256_movemask_ps(Certain) != 0xFF) {
+      SettleTies(S, Below, Above, TieTerms(Span.LeftW, Span.RightW, Bound), W, Certain);
+    }
     // The texel, certified per lane.
     const __m256 Reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), W);
     const __m256i Ur = U.Round(S, Reciprocal, Certain);
@@ -299,6 +304,131 @@ BROMMEL_AVX2 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& T
       Rest &= Rest - 1;
       DrawModelPixel(Span, Span.First + i + Lane, Texture);
     }
+  }
+}
+
+namespace {
+
+// The A, B and W of one model edge over its rows, in double precision as
+// EdgeValueAt estimates them: Start + Slope t within Bound of the extended
+// value.
+struct EdgeTerms {
+  __m256d Start[3], Slope[3], Bound[3];
+  float From[3], To[3];
+  std::int64_t H;
+
+  BROMMEL_AVX2 EdgeTerms(const ModelVertex& F, const ModelVertex& T)
+      : From{F.A, F.B, F.W}, To{T.A, T.B, T.W}, H(T.Y - F.Y) {
+    const double InverseH = 1.0 / static_cast<double>(H);
+    for (int v = 0; v < 3; ++v) {
+      const double Begin = From[v], End = To[v];
+      Start[v] = _mm256_set1_pd(Begin);
+      Slope[v] = _mm256_set1_pd((End - Begin) * InverseH);
+      Bound[v] = _mm256_set1_pd((std::fabs(Begin) + std::fabs(End)) * 0x1p-49);
+    }
+  }
+};
+
+// An edge's A, B and W on four consecutive rows, with the rows where each is
+// certified (bit k for row k).
+struct EdgeRows {
+  alignas(16) float Value[3][4];
+  int Certain[3];
+  std::int64_t FirstT;
+
+  BROMMEL_AVX2 void Evaluate(const EdgeTerms& Edge, std::int64_t T) {
+    FirstT = T;
+    const __m256d Ts =
+        _mm256_add_pd(_mm256_set1_pd(static_cast<double>(T)), _mm256_setr_pd(0, 1, 2, 3));
+    for (int v = 0; v < 3; ++v) {
+      const __m256d Estimate = _mm256_add_pd(Edge.Start[v], _mm256_mul_pd(Edge.Slope[v], Ts));
+      const __m128 Low = _mm256_cvtpd_ps(_mm256_sub_pd(Estimate, Edge.Bound[v]));
+      const __m128 High = _mm256_cvtpd_ps(_mm256_add_pd(Estimate, Edge.Bound[v]));
+      const __m128 Same = _mm_and_ps(
+          _mm_cmpeq_ps(Low, High),
+          _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Low), _mm_castps_si128(High))));
+      Certain[v] = _mm_movemask_ps(Same);
+      _mm_store_ps(Value[v], Low);
+    }
+  }
+  // Value v on row k of the four, certified or settled exactly.
+  float At(const EdgeTerms& Edge, int v, int k) const {
+    if ((Certain[v] >> k) & 1) return Value[v][k];
+    return EdgeValueAt(Edge.From[v], Edge.To[v], FirstT + k, Edge.H);
+  }
+};
+
+// Rows First..Last of a triangle between the long edge and one short edge,
+// four rows of edge values at a time.
+BROMMEL_AVX2 void FillRows(const EdgeTerms& Long, IntegerEdge& LongX, std::int64_t LongT,
+                           const EdgeTerms& Short, IntegerEdge& ShortX, std::int64_t ShortT,
+                           std::int64_t First, std::int64_t Last, const ModelTexture& Texture,
+                           std::span<CoverageRow> Covered) {
+  constexpr std::int64_t LastColumn = ScreenWidth - 1;
+  EdgeRows LongRows, ShortRows;
+  for (std::int64_t Row = First; Row <= Last; Row += 4) {
+    const std::int64_t Rows = std::min<std::int64_t>(4, Last - Row + 1);
+    LongRows.Evaluate(Long, LongT + (Row - First));
+    ShortRows.Evaluate(Short, ShortT + (Row - First));
+    for (int k = 0; k < Rows; ++k) {
+      std::int64_t LeftX = LongX.Value(), RightX = ShortX.Value();
+      LongX.Advance();
+      ShortX.Advance();
+      const EdgeTerms* LeftEdge = &Long;
+      const EdgeTerms* RightEdge = &Short;
+      const EdgeRows* LeftRows = &LongRows;
+      const EdgeRows* RightRows = &ShortRows;
+      if (LeftX > RightX) {
+        std::swap(LeftX, RightX);
+        std::swap(LeftEdge, RightEdge);
+        std::swap(LeftRows, RightRows);
+      }
+      if (LeftX == RightX || LeftX > LastColumn || RightX < 0) continue;
+      const float LeftA = LeftRows->At(*LeftEdge, 0, k), RightA = RightRows->At(*RightEdge, 0, k);
+      const float LeftB = LeftRows->At(*LeftEdge, 1, k), RightB = RightRows->At(*RightEdge, 1, k);
+      // A single float subtraction rounds as the extended one does.
+      const ModelSpan Span = {Row + k,
+                              LeftX,
+                              std::max<std::int64_t>(LeftX, 0),
+                              std::min(RightX, LastColumn),
+                              RightX - LeftX,
+                              LeftA,
+                              RightA - LeftA,
+                              LeftB,
+                              RightB - LeftB,
+                              LeftRows->At(*LeftEdge, 2, k),
+                              RightRows->At(*RightEdge, 2, k),
+                              Covered.empty() ? nullptr : &Covered[Row + k]};
+      if (Span.Width >= (std::int64_t{1} << 24)) {
+        DrawWideModelSpan(Span, Texture);
+      } else {
+        DrawModelSpanAvx2(Span, Texture);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+BROMMEL_AVX2 void FillModelAvx2(const ModelTriangle& C, const ModelTexture& Texture,
+                                std::span<CoverageRow> Covered) {
+  constexpr std::int64_t LastRow = ScreenHeight - 1;
+  const std::int64_t First = std::max<std::int64_t>(C[0].Y, 0);
+  const std::int64_t Last = std::min<std::int64_t>(C[2].Y, LastRow);
+  const EdgeTerms Long(C[0], C[2]);
+  IntegerEdge LongX(C[0].X, C[2].X, C[2].Y - C[0].Y, First - C[0].Y);
+  std::int64_t Row = First;
+  if (Row <= C[1].Y) {
+    const std::int64_t End = std::min(C[1].Y, Last);
+    const EdgeTerms Short(C[0], C[1]);
+    IntegerEdge ShortX(C[0].X, C[1].X, C[1].Y - C[0].Y, Row - C[0].Y);
+    FillRows(Long, LongX, Row - C[0].Y, Short, ShortX, Row - C[0].Y, Row, End, Texture, Covered);
+    Row = End + 1;
+  }
+  if (Row <= Last) {
+    const EdgeTerms Short(C[1], C[2]);
+    IntegerEdge ShortX(C[1].X, C[2].X, C[2].Y - C[1].Y, Row - C[1].Y);
+    FillRows(Long, LongX, Row - C[0].Y, Short, ShortX, Row - C[1].Y, Row, Last, Texture, Covered);
   }
 }
 

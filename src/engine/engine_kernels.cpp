@@ -9,9 +9,9 @@ namespace brommel {
 namespace kernels {
 namespace {
 
-constexpr KernelTable PortableKernels = {WalkSkyPortable, DrawModelSpanPortable,
-                                         TransformModelPortable, TransformSkyPortable};
-constexpr KernelTable Avx2Kernels = {WalkSkyAvx2, DrawModelSpanAvx2, TransformModelAvx2,
+constexpr KernelTable PortableKernels = {WalkSkyPortable, FillModelPortable, TransformModelPortable,
+                                         TransformSkyPortable};
+constexpr KernelTable Avx2Kernels = {WalkSkyAvx2, FillModelAvx2, TransformModelAvx2,
                                      TransformSkyAvx2};
 
 }  // namespace

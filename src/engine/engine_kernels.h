@@ -86,6 +86,30 @@ void DrawModelPixel(const ModelSpan& Span, std::int64_t X, const ModelTexture& T
 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& Texture);
 
 void DrawModelSpanPortable(const ModelSpan& Span, const ModelTexture& Texture);
+// A span of 2^24 columns or more: its width is not an exact float, and every
+// pixel follows the extended formulas.
+void DrawWideModelSpan(const ModelSpan& Span, const ModelTexture& Texture);
+
+// A corner of a model triangle as the row walk takes it: screen position,
+// 1/z, and texel coordinates times 1/z.
+struct ModelVertex {
+  std::int64_t X, Y;
+  float W, A, B;
+};
+// Corners sorted by row, a flat top or bottom widened by one row, the
+// triangle not wholly beside the screen.
+using ModelTriangle = std::array<ModelVertex, 3>;
+
+// The value From + (To - From) T / H of an edge on its row T, as a float:
+// the certified double estimate, the tie rule, or the extended formula.
+float EdgeValueAt(float From, float To, std::int64_t T, std::int64_t H);
+
+// Draws every on-screen row of the triangle; marks drawn pixels in Covered
+// (one row each) unless it is empty.
+void FillModelPortable(const ModelTriangle& Corners, const ModelTexture& Texture,
+                       std::span<CoverageRow> Covered);
+void FillModelAvx2(const ModelTriangle& Corners, const ModelTexture& Texture,
+                   std::span<CoverageRow> Covered);
 
 // The view rotation (ViewMatrix) in double precision and the camera position.
 // Each rotated coordinate (M0 dx + M1 dy) + M2 dz, summed in double precision,
@@ -121,7 +145,7 @@ void TransformSkyAvx2(const ViewTransform& View, std::span<const Triangle> Sourc
 // The kernels in use: the AVX2 ones where the processor has them.
 struct KernelTable {
   decltype(&WalkSkyPortable) WalkSky;
-  decltype(&DrawModelSpanPortable) DrawModelSpan;
+  decltype(&FillModelPortable) FillModel;
   decltype(&TransformModelPortable) TransformModel;
   decltype(&TransformSkyPortable) TransformSky;
 };

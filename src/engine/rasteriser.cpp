@@ -17,6 +17,7 @@
 
 #include "engine/camera.h"
 #include "engine/certified_rounding.h"
+#include "engine/edge_walk.h"
 #include "engine/engine_kernels.h"
 #include "engine/triangle_formulas.h"
 #include "state/engine_state.h"
@@ -96,85 +97,28 @@ bool BeyondNearLimit(const Triangle& View) {
   return View.Z1 > NearLimit && View.Z2 > NearLimit && View.Z3 > NearLimit;
 }
 
-// The screen edges a corner in front of the viewer (z > 4) surely projects
-// beyond, one bit each: right, left, below, above. The tests leave a margin
-// of 0.05 pixel, far above the rounding of the double products, so a set bit
-// means the projected (extended-precision) coordinate rounds past that edge:
-// column 512 or more, -1 or less, row 384 or more, -1 or less.
-unsigned EdgesBeyond(double Scale, float X, float Y, float Z) {
-  const double Px = Scale * X, Py = Scale * Y, Depth = Z;
-  return static_cast<unsigned>(Px > 255.55 * Depth) |
-         static_cast<unsigned>(Px < -256.55 * Depth) << 1 |
-         static_cast<unsigned>(Py > 191.55 * Depth) << 2 |
-         static_cast<unsigned>(Py < -192.55 * Depth) << 3;
-}
-
 // True only when all three corners lie beyond one and the same screen edge:
 // every span lies between the corners' columns and every drawn row between
-// their rows, so such a triangle draws nothing.
+// their rows, so such a triangle draws nothing. A corner in front of the
+// viewer (z > 4) lies beyond the right edge when f Zoom x > 255.55 z, and so
+// on: the margin of 0.05 pixel is far above the rounding of the double
+// products, so the projected (extended-precision) coordinate then rounds to
+// column 512 or more (-1 or less on the left, rows 384 or more and -1 or
+// less below and above).
 bool SurelyOffScreen(const Triangle& View) {
-  const double Scale = FocalFactor * Zoom;
-  return (EdgesBeyond(Scale, View.X1, View.Y1, View.Z1) &
-          EdgesBeyond(Scale, View.X2, View.Y2, View.Z2) &
-          EdgesBeyond(Scale, View.X3, View.Y3, View.Z3)) != 0;
+  const __m128d Scale = _mm_set1_pd(FocalFactor * Zoom);
+  const __m128d Far = _mm_setr_pd(255.55, 191.55), Near = _mm_setr_pd(-256.55, -192.55);
+  int Common = 0xF;
+  for (const auto& [X, Y, Z] :
+       {std::array{View.X1, View.Y1, View.Z1}, std::array{View.X2, View.Y2, View.Z2},
+        std::array{View.X3, View.Y3, View.Z3}}) {
+    const __m128d Position = _mm_mul_pd(_mm_cvtps_pd(_mm_setr_ps(X, Y, 0, 0)), Scale);
+    const __m128d Depth = _mm_set1_pd(Z);
+    Common &= _mm_movemask_pd(_mm_cmpgt_pd(Position, _mm_mul_pd(Far, Depth))) |
+              _mm_movemask_pd(_mm_cmplt_pd(Position, _mm_mul_pd(Near, Depth))) << 2;
+  }
+  return Common != 0;
 }
-
-// From + (Delta * t) div H (truncating toward zero) for t = T, T + 1, ...,
-// walked with an exact quotient and remainder.
-class IntegerEdge {
- public:
-  IntegerEdge() = default;
-  IntegerEdge(std::int64_t From, std::int64_t To, std::int64_t H, std::int64_t T)
-      : From(From), Negative(To < From), Divisor(static_cast<std::uint64_t>(H)) {
-    const auto Magnitude = static_cast<std::uint64_t>(Negative ? From - To : To - From);
-    StepQuotient = Divide(Magnitude, StepRemainder);
-    // Below 2^64: |Delta| < 2^32 and T < 2^31 + 2^9 (rows up to 383 only).
-    if (T != 0) Quotient = Divide(Magnitude * static_cast<std::uint64_t>(T), Remainder);
-  }
-  std::int64_t Value() const {
-    return Negative ? From - static_cast<std::int64_t>(Quotient)
-                    : From + static_cast<std::int64_t>(Quotient);
-  }
-  // Whether the walk can run in signed 32-bit lanes: the start, the
-  // quotients (at most |Delta|) and the steps stay below 2^31.
-  bool Fits32() const {
-    constexpr std::uint64_t Limit = std::uint64_t{1} << 31;
-    return From >= -static_cast<std::int64_t>(Limit) && From < static_cast<std::int64_t>(Limit) &&
-           StepQuotient < Limit && Quotient < Limit && Divisor <= Limit / 2 &&
-           StepQuotient * Divisor + StepRemainder < Limit;
-  }
-  std::int64_t Start() const { return From; }
-  bool Descending() const { return Negative; }
-  std::uint64_t CurrentQuotient() const { return Quotient; }
-  std::uint64_t CurrentRemainder() const { return Remainder; }
-  std::uint64_t QuotientStep() const { return StepQuotient; }
-  std::uint64_t RemainderStep() const { return StepRemainder; }
-  // Branch-free: whether the remainder wraps is data and mispredicts often.
-  void Advance() {
-    Remainder += StepRemainder;
-    const std::uint64_t Carry = Remainder >= Divisor;
-    Quotient += StepQuotient + Carry;
-    Remainder -= Divisor & (0 - Carry);
-  }
-
- private:
-  // Dividend / Divisor with its remainder, in 32 bits where both fit (the
-  // common case, and a faster division).
-  std::uint64_t Divide(std::uint64_t Dividend, std::uint64_t& Rest) const {
-    if (((Dividend | Divisor) >> 32) == 0) {
-      const auto Small = static_cast<std::uint32_t>(Dividend);
-      const auto SmallDivisor = static_cast<std::uint32_t>(Divisor);
-      Rest = Small % SmallDivisor;
-      return Small / SmallDivisor;
-    }
-    Rest = Dividend % Divisor;
-    return Dividend / Divisor;
-  }
-
-  std::int64_t From = 0;
-  bool Negative = false;
-  std::uint64_t Divisor = 1, StepQuotient = 0, StepRemainder = 0, Quotient = 0, Remainder = 0;
-};
 
 // From + (To - From) * t / H as a float, for 0 <= t <= H. In double precision
 // the term passes through at most four roundings (difference, reciprocal 1/H,
@@ -415,10 +359,10 @@ struct ModelPoint {
 // A model edge: the integer column and the float A, B and W of each row.
 class ModelEdge {
  public:
-  ModelEdge(const ModelCorner& From, const ModelCorner& To, std::int64_t T)
+  ModelEdge(const kernels::ModelVertex& From, const kernels::ModelVertex& To, std::int64_t T)
       : ModelEdge(From, To, T, To.Y - From.Y, 1.0 / static_cast<double>(To.Y - From.Y)) {}
-  ModelEdge(const ModelCorner& From, const ModelCorner& To, std::int64_t T, std::int64_t H,
-            double InverseH)
+  ModelEdge(const kernels::ModelVertex& From, const kernels::ModelVertex& To, std::int64_t T,
+            std::int64_t H, double InverseH)
       : X(From.X, To.X, H, T),
         A(From.A, To.A, H, InverseH),
         B(From.B, To.B, H, InverseH),
@@ -512,25 +456,8 @@ inline void DrawModelPixelWith(const kernels::ModelSpan& Span, const ModelSpanSe
   if (Span.Covered) kernels::MarkCovered(*Span.Covered, X);
 }
 
-// A span of 2^24 columns or more: its width is not an exact float, and every
-// pixel follows the formulas.
-void DrawWideModelSpan(const kernels::ModelSpan& Span, const ModelTexture& Texture) {
-  const float Width = static_cast<float>(Span.Width);
-  for (std::int64_t X = Span.First; X <= Span.Last; ++X) {
-    const float S = formulas::SpanParameter(X, Span.LeftX, Width);
-    const float W = formulas::SpanInverseDepth(Span.LeftW, Span.RightW, S);
-    const std::int64_t P = Span.Row * ScreenWidth + X;
-    if (!(InvDepthBuffer[P] < W)) continue;
-    const std::int32_t U = formulas::SpanTexel(Span.LeftA, Span.DeltaA, S, W);
-    const std::int32_t V = formulas::SpanTexel(Span.LeftB, Span.DeltaB, S, W);
-    FrameBuffer[P] = formulas::ModelTexel(Texture, U, V);
-    InvDepthBuffer[P] = W;
-    if (Span.Covered) kernels::MarkCovered(*Span.Covered, X);
-  }
-}
-
 void DrawModelSpan(std::int64_t Row, ModelPoint Left, ModelPoint Right, const ModelTexture& Texture,
-                   Coverage* Covered) {
+                   std::span<kernels::CoverageRow> Covered) {
   // A single float subtraction rounds as the extended one does.
   const kernels::ModelSpan Span = {Row,
                                    Left.X,
@@ -543,33 +470,24 @@ void DrawModelSpan(std::int64_t Row, ModelPoint Left, ModelPoint Right, const Mo
                                    Right.B - Left.B,
                                    Left.W,
                                    Right.W,
-                                   Covered ? &(*Covered)[Row] : nullptr};
+                                   Covered.empty() ? nullptr : &Covered[Row]};
   if (Span.Width >= FloatExactLimit) {
-    DrawWideModelSpan(Span, Texture);
+    kernels::DrawWideModelSpan(Span, Texture);
   } else {
-    kernels::Active.DrawModelSpan(Span, Texture);
+    kernels::DrawModelSpanPortable(Span, Texture);
   }
 }
 
 void FillModel(std::array<ModelCorner, 3>& Corners, const ModelTexture& Texture,
                Coverage* Covered) {
   if (!OrderRows(Corners) || MissesScreen(Corners)) return;
-  for (ModelCorner& Corner : Corners) {
-    Corner.A = CornerOverDepth(Corner.U, Corner.W);
-    Corner.B = CornerOverDepth(Corner.V, Corner.W);
+  kernels::ModelTriangle Sorted;
+  for (int k = 0; k < 3; ++k) {
+    const ModelCorner& C = Corners[k];
+    Sorted[k] = {C.X, C.Y, C.W, CornerOverDepth(C.U, C.W), CornerOverDepth(C.V, C.W)};
   }
-  ScanRows<ModelEdge>(Corners, [&Texture, Covered](std::int64_t Row, const ModelEdge& Long,
-                                                   const ModelEdge& Short) {
-    std::int64_t LeftX = Long.X.Value(), RightX = Short.X.Value();
-    const ModelEdge* LeftEdge = &Long;
-    const ModelEdge* RightEdge = &Short;
-    if (LeftX > RightX) {
-      std::swap(LeftX, RightX);
-      std::swap(LeftEdge, RightEdge);
-    }
-    if (LeftX == RightX || LeftX > LastColumn || RightX < 0) return;
-    DrawModelSpan(Row, LeftEdge->Point(LeftX), RightEdge->Point(RightX), Texture, Covered);
-  });
+  kernels::Active.FillModel(Sorted, Texture,
+                            Covered ? std::span(*Covered) : std::span<kernels::CoverageRow>());
 }
 
 // ---------------------------------------------------------------- lists
@@ -672,6 +590,43 @@ void WalkSkyPortable(std::int64_t Row, std::int32_t First, std::int32_t Count, f
 
 void DrawModelPixel(const ModelSpan& Span, std::int64_t X, const ModelTexture& Texture) {
   DrawModelPixelWith(Span, ModelSpanSetup(Span), X, Texture);
+}
+
+// A span of 2^24 columns or more: its width is not an exact float, and every
+// pixel follows the formulas.
+void DrawWideModelSpan(const ModelSpan& Span, const ModelTexture& Texture) {
+  const float Width = static_cast<float>(Span.Width);
+  for (std::int64_t X = Span.First; X <= Span.Last; ++X) {
+    const float S = formulas::SpanParameter(X, Span.LeftX, Width);
+    const float W = formulas::SpanInverseDepth(Span.LeftW, Span.RightW, S);
+    const std::int64_t P = Span.Row * ScreenWidth + X;
+    if (!(InvDepthBuffer[P] < W)) continue;
+    const std::int32_t U = formulas::SpanTexel(Span.LeftA, Span.DeltaA, S, W);
+    const std::int32_t V = formulas::SpanTexel(Span.LeftB, Span.DeltaB, S, W);
+    FrameBuffer[P] = formulas::ModelTexel(Texture, U, V);
+    InvDepthBuffer[P] = W;
+    if (Span.Covered) MarkCovered(*Span.Covered, X);
+  }
+}
+
+void FillModelPortable(const ModelTriangle& Corners, const ModelTexture& Texture,
+                       std::span<CoverageRow> Covered) {
+  ScanRows<ModelEdge>(Corners, [&Texture, Covered](std::int64_t Row, const ModelEdge& Long,
+                                                   const ModelEdge& Short) {
+    std::int64_t LeftX = Long.X.Value(), RightX = Short.X.Value();
+    const ModelEdge* LeftEdge = &Long;
+    const ModelEdge* RightEdge = &Short;
+    if (LeftX > RightX) {
+      std::swap(LeftX, RightX);
+      std::swap(LeftEdge, RightEdge);
+    }
+    if (LeftX == RightX || LeftX > LastColumn || RightX < 0) return;
+    DrawModelSpan(Row, LeftEdge->Point(LeftX), RightEdge->Point(RightX), Texture, Covered);
+  });
+}
+
+float EdgeValueAt(float From, float To, std::int64_t T, std::int64_t H) {
+  return ValueEdge(From, To, H, 1.0 / static_cast<double>(H)).At(T);
 }
 
 void DrawModelSpanPortable(const ModelSpan& Span, const ModelTexture& Texture) {

@@ -1,7 +1,8 @@
 // Timing of the textured-triangle engine on a synthetic scene the size of the
 // landscapes: a height-field grid of 11,858 triangles under a sky sphere that
 // covers the whole screen, seen from a camera flying over the grid. Each
-// benchmark runs the plain reference (fast:0) and the fast version (fast:1).
+// benchmark runs the plain reference (fast:0), the fast version on one core
+// (fast:1) and the fast version sharing its work with a second core (fast:2).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -41,6 +42,7 @@ void BM_TransformTriangles(benchmark::State& State) {
   const TriangleList& List = Landscape();
   PlaceCamera(State.range(0) != 0);
   const auto Transform = State.range(1) != 0 ? TransformTriangles : reference::TransformTriangles;
+  UseSecondCore(State.range(1) == 2);
   for (auto _ : State) {
     Transform(List);
     benchmark::ClobberMemory();
@@ -49,7 +51,7 @@ void BM_TransformTriangles(benchmark::State& State) {
 }
 BENCHMARK(BM_TransformTriangles)
     ->ArgNames({"sky", "fast"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 // One frame's drawing as a scene does it: clear the 1/z buffer, then draw.
@@ -58,6 +60,7 @@ void BM_DrawTriangles(benchmark::State& State) {
   PlaceCamera(State.range(0) != 0);
   TransformTriangles(List);
   const auto Draw = State.range(1) != 0 ? DrawTriangles : reference::DrawTriangles;
+  UseSecondCore(State.range(1) == 2);
   std::int64_t Drawn = 0;
   for (auto _ : State) {
     InvDepthBuffer.fill(-1.0f);
@@ -70,7 +73,7 @@ void BM_DrawTriangles(benchmark::State& State) {
 }
 BENCHMARK(BM_DrawTriangles)
     ->ArgNames({"sky", "fast"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

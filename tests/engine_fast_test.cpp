@@ -109,16 +109,26 @@ template <class Step>
   return ::testing::AssertionFailure() << "fast differs from reference at " << Difference;
 }
 
-// Runs Body once with each set of inner loops the processor has, the AVX2
-// ones last so that they stay in use.
+// Runs Body with each set of inner loops the processor has, on one core and
+// (for the AVX2 ones) on two, ending with the default: AVX2 on two cores.
 template <class Body>
 void ForEachKernels(Body Run) {
-  for (const RasterKernels Kernels : {RasterKernels::Portable, RasterKernels::Avx2}) {
-    if (!UseRasterKernels(Kernels)) continue;
-    SCOPED_TRACE(Kernels == RasterKernels::Avx2 ? "AVX2 kernels" : "portable kernels");
+  struct Setting {
+    RasterKernels Kernels;
+    bool SecondCore;
+    const char* Name;
+  };
+  const Setting Settings[] = {{RasterKernels::Portable, false, "portable kernels, one core"},
+                              {RasterKernels::Avx2, false, "AVX2 kernels, one core"},
+                              {RasterKernels::Avx2, true, "AVX2 kernels, two cores"}};
+  for (const Setting& S : Settings) {
+    if (!UseRasterKernels(S.Kernels)) continue;
+    UseSecondCore(S.SecondCore);
+    SCOPED_TRACE(S.Name);
     Run();
-    if (::testing::Test::HasFatalFailure()) return;
+    if (::testing::Test::HasFatalFailure()) break;
   }
+  UseSecondCore(true);
 }
 
 // ------------------------------------------------------------ fillers

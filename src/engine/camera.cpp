@@ -14,6 +14,7 @@
 
 #include "engine/certified_rounding.h"
 #include "engine/engine_kernels.h"
+#include "engine/second_core.h"
 #include "engine/triangle_formulas.h"
 #include "state/engine_state.h"
 
@@ -105,9 +106,28 @@ void BuildViewMatrix() {
 void TransformTriangles(const TriangleList& List) {
   BuildViewMatrix();
   const std::size_t Length = ListLength(List);
-  kernels::Active.TransformModel(CurrentTransform(CameraX, CameraY, CameraZ),
-                                 std::span(List.Items).first(Length),
-                                 std::span(ViewList.Items).first(Length));
+  const kernels::ViewTransform Model = CurrentTransform(CameraX, CameraY, CameraZ);
+  const std::span<const Triangle> Source = std::span(List.Items).first(Length);
+  const std::span<Triangle> Target = std::span(ViewList.Items).first(Length);
+  // With a second core, the first half of the list is turned there; every
+  // triangle is turned on its own, so the halves are independent.
+  struct Half {
+    const kernels::ViewTransform* View;
+    std::span<const Triangle> Source;
+    std::span<Triangle> Target;
+  };
+  const bool Shared = SecondCore::Available();
+  const std::size_t Own = Shared ? Length / 2 : 0;
+  const Half Other = {&Model, Source.first(Own), Target.first(Own)};
+  if (Shared) {
+    SecondCore::Start(
+        [](const void* Job) {
+          const auto& H = *static_cast<const Half*>(Job);
+          kernels::Active.TransformModel(*H.View, H.Source, H.Target);
+        },
+        &Other);
+  }
+  kernels::Active.TransformModel(Model, Source.subspan(Own), Target.subspan(Own));
   if (SkyEnabled) {
     // Subtracting a zero camera leaves every coordinate as it is, -0 included.
     const std::size_t SkyLength = ListLength(SkyList);
@@ -115,6 +135,7 @@ void TransformTriangles(const TriangleList& List) {
                                  std::span(SkyList.Items).first(SkyLength),
                                  std::span(SkyViewList.Items).first(SkyLength));
   }
+  if (Shared) SecondCore::Finish();
   ViewList.Count = List.Count;
 }
 

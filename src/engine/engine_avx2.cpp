@@ -411,10 +411,9 @@ BROMMEL_AVX2 void FillRows(const EdgeTerms& Long, IntegerEdge& LongX, std::int64
 }  // namespace
 
 BROMMEL_AVX2 void FillModelAvx2(const ModelTriangle& C, const ModelTexture& Texture,
-                                std::span<CoverageRow> Covered) {
-  constexpr std::int64_t LastRow = ScreenHeight - 1;
-  const std::int64_t First = std::max<std::int64_t>(C[0].Y, 0);
-  const std::int64_t Last = std::min<std::int64_t>(C[2].Y, LastRow);
+                                std::span<CoverageRow> Covered, RowBand Band) {
+  const std::int64_t First = std::max<std::int64_t>(C[0].Y, Band.Top);
+  const std::int64_t Last = std::min<std::int64_t>(C[2].Y, Band.Bottom);
   const EdgeTerms Long(C[0], C[2]);
   IntegerEdge LongX(C[0].X, C[2].X, C[2].Y - C[0].Y, First - C[0].Y);
   std::int64_t Row = First;

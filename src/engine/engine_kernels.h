@@ -16,6 +16,14 @@
 
 namespace brommel::kernels {
 
+// Rows Top..Bottom of the screen: the share of one thread when two draw a
+// frame together (rows are drawn independently, so each thread draws every
+// triangle clipped to its own rows).
+struct RowBand {
+  std::int64_t Top, Bottom;
+};
+constexpr RowBand WholeScreen = {0, ScreenHeight - 1};
+
 // The columns of one row the model drew in the current DrawTriangles call:
 // bit x % 64 of word x / 64. The sky, drawn after the model, skips them
 // (the model always overwrites what the sky drew before it).
@@ -104,12 +112,12 @@ using ModelTriangle = std::array<ModelVertex, 3>;
 // the certified double estimate, the tie rule, or the extended formula.
 float EdgeValueAt(float From, float To, std::int64_t T, std::int64_t H);
 
-// Draws every on-screen row of the triangle; marks drawn pixels in Covered
-// (one row each) unless it is empty.
+// Draws the triangle's rows within Band; marks drawn pixels in Covered (one
+// row each) unless it is empty.
 void FillModelPortable(const ModelTriangle& Corners, const ModelTexture& Texture,
-                       std::span<CoverageRow> Covered);
+                       std::span<CoverageRow> Covered, RowBand Band);
 void FillModelAvx2(const ModelTriangle& Corners, const ModelTexture& Texture,
-                   std::span<CoverageRow> Covered);
+                   std::span<CoverageRow> Covered, RowBand Band);
 
 // The view rotation (ViewMatrix) in double precision and the camera position.
 // Each rotated coordinate (M0 dx + M1 dy) + M2 dz, summed in double precision,

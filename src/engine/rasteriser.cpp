@@ -19,6 +19,7 @@
 #include "engine/certified_rounding.h"
 #include "engine/edge_walk.h"
 #include "engine/engine_kernels.h"
+#include "engine/second_core.h"
 #include "engine/triangle_formulas.h"
 #include "state/engine_state.h"
 
@@ -176,18 +177,19 @@ bool OrderRows(std::array<Corner, 3>& C) {
 // truncated interpolations between corners), and rows outside the corners'
 // rows draw nothing, so a triangle wholly beside the screen draws nothing.
 template <class Corner>
-bool MissesScreen(const std::array<Corner, 3>& C) {
+bool MissesScreen(const std::array<Corner, 3>& C, kernels::RowBand Band) {
   const auto [MinX, MaxX] = std::minmax({C[0].X, C[1].X, C[2].X});
-  return MaxX < 0 || MinX > LastColumn || C[2].Y < 0 || C[0].Y > LastRow;
+  return MaxX < 0 || MinX > LastColumn || C[2].Y < Band.Top || C[0].Y > Band.Bottom;
 }
 
-// Walks the rows of a sorted triangle from the first on-screen row: the long
-// edge from corner 0 to 2 and the short edges 0 to 1 (rows up to corner 1's)
-// and 1 to 2, each edge point the same as computed afresh per row.
+// Walks the rows of a sorted triangle within Band (rows above the screen
+// draw nothing, and the first row below it ends the triangle): the long
+// edge from corner 0 to 2 and the short edges 0 to 1 (rows up to corner
+// 1's) and 1 to 2, each edge point the same as computed afresh per row.
 template <class Edge, class Corner, class SpanDrawer>
-void ScanRows(const std::array<Corner, 3>& C, SpanDrawer DrawSpan) {
-  const std::int64_t First = std::max<std::int64_t>(C[0].Y, 0);
-  const std::int64_t Last = std::min<std::int64_t>(C[2].Y, LastRow);
+void ScanRows(const std::array<Corner, 3>& C, kernels::RowBand Band, SpanDrawer DrawSpan) {
+  const std::int64_t First = std::max<std::int64_t>(C[0].Y, Band.Top);
+  const std::int64_t Last = std::min<std::int64_t>(C[2].Y, Band.Bottom);
   Edge Long(C[0], C[2], First - C[0].Y);
   std::int64_t Row = First;
   if (Row <= C[1].Y) {
@@ -333,9 +335,9 @@ void DrawSkySpan(std::int64_t Row, SkyPoint Left, SkyPoint Right, const Coverage
   DrawSkySpanFrom(Row, First, Last, Su, Sv, Du, Dv, CoveredRow);
 }
 
-void FillSky(std::array<SkyCorner, 3>& Corners, const Coverage* Covered) {
-  if (!OrderRows(Corners) || MissesScreen(Corners)) return;
-  ScanRows<SkyEdge>(Corners,
+void FillSky(std::array<SkyCorner, 3>& Corners, const Coverage* Covered, kernels::RowBand Band) {
+  if (!OrderRows(Corners) || MissesScreen(Corners, Band)) return;
+  ScanRows<SkyEdge>(Corners, Band,
                     [Covered](std::int64_t Row, const SkyEdge& Long, const SkyEdge& Short) {
                       DrawSkySpan(Row, Long.Point(), Short.Point(), Covered);
                     });
@@ -478,21 +480,21 @@ void DrawModelSpan(std::int64_t Row, ModelPoint Left, ModelPoint Right, const Mo
   }
 }
 
-void FillModel(std::array<ModelCorner, 3>& Corners, const ModelTexture& Texture,
-               Coverage* Covered) {
-  if (!OrderRows(Corners) || MissesScreen(Corners)) return;
+void FillModel(std::array<ModelCorner, 3>& Corners, const ModelTexture& Texture, Coverage* Covered,
+               kernels::RowBand Band) {
+  if (!OrderRows(Corners) || MissesScreen(Corners, Band)) return;
   kernels::ModelTriangle Sorted;
   for (int k = 0; k < 3; ++k) {
     const ModelCorner& C = Corners[k];
     Sorted[k] = {C.X, C.Y, C.W, CornerOverDepth(C.U, C.W), CornerOverDepth(C.V, C.W)};
   }
-  kernels::Active.FillModel(Sorted, Texture,
-                            Covered ? std::span(*Covered) : std::span<kernels::CoverageRow>());
+  kernels::Active.FillModel(
+      Sorted, Texture, Covered ? std::span(*Covered) : std::span<kernels::CoverageRow>(), Band);
 }
 
 // ---------------------------------------------------------------- lists
 
-void DrawSky(const Coverage* Covered) {
+void DrawSky(const Coverage* Covered, kernels::RowBand Band) {
   const int Length = ListLength(SkyList);
   for (int i = 0; i < Length; ++i) {
     const Triangle& View = SkyViewList.Items[i];
@@ -506,11 +508,12 @@ void DrawSky(const Coverage* Covered) {
         {P2.X, P2.Y, TexelCoordinate(World.U2), TexelCoordinate(World.V2)},
         {P3.X, P3.Y, TexelCoordinate(World.U3), TexelCoordinate(World.V3)},
     }};
-    FillSky(Corners, Covered);
+    FillSky(Corners, Covered, Band);
   }
 }
 
-void DrawModel(const TriangleList& List, const ModelTexture& Texture, Coverage* Covered) {
+void DrawModel(const TriangleList& List, const ModelTexture& Texture, Coverage* Covered,
+               kernels::RowBand Band) {
   const int Length = ListLength(ViewList);
   for (int i = 0; i < Length; ++i) {
     const Triangle& View = ViewList.Items[i];
@@ -525,9 +528,29 @@ void DrawModel(const TriangleList& List, const ModelTexture& Texture, Coverage* 
         {P2.X, P2.Y, 1.0f / View.Z2, TexelCoordinate(World.U2), TexelCoordinate(World.V2), 0, 0},
         {P3.X, P3.Y, 1.0f / View.Z3, TexelCoordinate(World.U3), TexelCoordinate(World.V3), 0, 0},
     }};
-    FillModel(Corners, Texture, Covered);
+    FillModel(Corners, Texture, Covered, Band);
   }
 }
+
+// The model is drawn first: the sky never reads the frame or the depths and
+// the model never reads the frame, and every pixel the model draws replaces
+// whatever the sky drew there before it. So drawing the sky afterwards on
+// the columns the model left open gives the same frame with less work.
+void DrawBand(const TriangleList& List, const ModelTexture& Texture, kernels::RowBand Band) {
+  if (!SkyEnabled) {
+    DrawModel(List, Texture, nullptr, Band);
+    return;
+  }
+  for (std::int64_t Row = Band.Top; Row <= Band.Bottom; ++Row) ModelCoverage[Row].fill(0);
+  DrawModel(List, Texture, &ModelCoverage, Band);
+  DrawSky(&ModelCoverage, Band);
+}
+
+struct BandJob {
+  const TriangleList* List;
+  const ModelTexture* Texture;
+  kernels::RowBand Band;
+};
 
 }  // namespace
 
@@ -542,25 +565,30 @@ std::int32_t TexelCoordinate(float U) {
   return formulas::TexelCoordinate(U);
 }
 
-// The model is drawn first: the sky never reads the frame or the depths and
-// the model never reads the frame, and every pixel the model draws replaces
-// whatever the sky drew there before it. So drawing the sky afterwards on
-// the columns the model left open gives the same frame with less work.
+// Rows are independent of each other, so with a second core each thread
+// draws all triangles clipped to one half of the screen.
 void DrawTriangles(const TriangleList& List, const ModelTexture& Texture) {
-  if (!SkyEnabled) {
-    DrawModel(List, Texture, nullptr);
+  constexpr std::int64_t Middle = ScreenHeight / 2;
+  if (!SecondCore::Available()) {
+    DrawBand(List, Texture, kernels::WholeScreen);
     return;
   }
-  for (kernels::CoverageRow& Row : ModelCoverage) Row.fill(0);
-  DrawModel(List, Texture, &ModelCoverage);
-  DrawSky(&ModelCoverage);
+  const BandJob Lower = {&List, &Texture, {Middle, ScreenHeight - 1}};
+  SecondCore::Start(
+      [](const void* Job) {
+        const auto& J = *static_cast<const BandJob*>(Job);
+        DrawBand(*J.List, *J.Texture, J.Band);
+      },
+      &Lower);
+  DrawBand(List, Texture, {0, Middle - 1});
+  SecondCore::Finish();
 }
 
 void FillSkyTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
                      std::int32_t X3, std::int32_t Y3, std::int32_t U1, std::int32_t V1,
                      std::int32_t U2, std::int32_t V2, std::int32_t U3, std::int32_t V3) {
   std::array<SkyCorner, 3> Corners = {{{X1, Y1, U1, V1}, {X2, Y2, U2, V2}, {X3, Y3, U3, V3}}};
-  FillSky(Corners, nullptr);
+  FillSky(Corners, nullptr, kernels::WholeScreen);
 }
 
 void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
@@ -569,7 +597,7 @@ void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std
                           std::int32_t U3, std::int32_t V3, const ModelTexture& Texture) {
   std::array<ModelCorner, 3> Corners = {
       {{X1, Y1, W1, U1, V1, 0, 0}, {X2, Y2, W2, U2, V2, 0, 0}, {X3, Y3, W3, U3, V3, 0, 0}}};
-  FillModel(Corners, Texture, nullptr);
+  FillModel(Corners, Texture, nullptr, kernels::WholeScreen);
 }
 
 namespace kernels {
@@ -610,19 +638,20 @@ void DrawWideModelSpan(const ModelSpan& Span, const ModelTexture& Texture) {
 }
 
 void FillModelPortable(const ModelTriangle& Corners, const ModelTexture& Texture,
-                       std::span<CoverageRow> Covered) {
-  ScanRows<ModelEdge>(Corners, [&Texture, Covered](std::int64_t Row, const ModelEdge& Long,
-                                                   const ModelEdge& Short) {
-    std::int64_t LeftX = Long.X.Value(), RightX = Short.X.Value();
-    const ModelEdge* LeftEdge = &Long;
-    const ModelEdge* RightEdge = &Short;
-    if (LeftX > RightX) {
-      std::swap(LeftX, RightX);
-      std::swap(LeftEdge, RightEdge);
-    }
-    if (LeftX == RightX || LeftX > LastColumn || RightX < 0) return;
-    DrawModelSpan(Row, LeftEdge->Point(LeftX), RightEdge->Point(RightX), Texture, Covered);
-  });
+                       std::span<CoverageRow> Covered, RowBand Band) {
+  ScanRows<ModelEdge>(
+      Corners, Band,
+      [&Texture, Covered](std::int64_t Row, const ModelEdge& Long, const ModelEdge& Short) {
+        std::int64_t LeftX = Long.X.Value(), RightX = Short.X.Value();
+        const ModelEdge* LeftEdge = &Long;
+        const ModelEdge* RightEdge = &Short;
+        if (LeftX > RightX) {
+          std::swap(LeftX, RightX);
+          std::swap(LeftEdge, RightEdge);
+        }
+        if (LeftX == RightX || LeftX > LastColumn || RightX < 0) return;
+        DrawModelSpan(Row, LeftEdge->Point(LeftX), RightEdge->Point(RightX), Texture, Covered);
+      });
 }
 
 float EdgeValueAt(float From, float To, std::int64_t T, std::int64_t H) {

@@ -47,6 +47,11 @@ void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std
 enum class RasterKernels { Portable, Avx2 };
 bool UseRasterKernels(RasterKernels Choice);
 
+// Whether TransformTriangles and DrawTriangles share their work with a
+// second thread (by list halves and by screen halves; the results are the
+// same). On by default where the machine has two cores or more.
+void UseSecondCore(bool Enabled);
+
 namespace reference {
 ScreenPoint ProjectPoint(float X, float Y, float Z);
 std::int32_t TexelCoordinate(float U);

@@ -21,6 +21,7 @@ struct Bracket {
 
   Bracket(double Estimate, double Bound)
       : Low(static_cast<float>(Estimate - Bound)), High(static_cast<float>(Estimate + Bound)) {}
+  Bracket(float Low, float High) : Low(Low), High(High) {}
   // True when both ends round to the same float (not a NaN, and not zeros of
   // different signs).
   bool Certain() const {

@@ -315,6 +315,7 @@ namespace {
 struct EdgeTerms {
   __m256d Start[3], Slope[3], Bound[3];
   float From[3], To[3];
+  double Reach[3];  // 2 Bound H, for the tie rule
   std::int64_t H;
 
   BROMMEL_AVX2 EdgeTerms(const ModelVertex& F, const ModelVertex& T)
@@ -324,7 +325,9 @@ struct EdgeTerms {
       const double Begin = From[v], End = To[v];
       Start[v] = _mm256_set1_pd(Begin);
       Slope[v] = _mm256_set1_pd((End - Begin) * InverseH);
-      Bound[v] = _mm256_set1_pd((std::fabs(Begin) + std::fabs(End)) * 0x1p-49);
+      const double Margin = (std::fabs(Begin) + std::fabs(End)) * 0x1p-49;
+      Bound[v] = _mm256_set1_pd(Margin);
+      Reach[v] = 2 * Margin * static_cast<double>(H);
     }
   }
 };
@@ -333,6 +336,7 @@ struct EdgeTerms {
 // certified (bit k for row k).
 struct EdgeRows {
   alignas(16) float Value[3][4];
+  alignas(16) float Above[3][4];
   int Certain[3];
   std::int64_t FirstT;
 
@@ -349,12 +353,23 @@ struct EdgeRows {
           _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Low), _mm_castps_si128(High))));
       Certain[v] = _mm_movemask_ps(Same);
       _mm_store_ps(Value[v], Low);
+      _mm_store_ps(Above[v], High);
     }
   }
-  // Value v on row k of the four, certified or settled exactly.
+  // Value v on row k of the four, certified or settled exactly: near a float
+  // midpoint the exact value times H is a whole multiple of the grains of
+  // From and To, and is that midpoint when the reach is small against it
+  // (see ValueEdge in rasteriser.cpp); otherwise the extended formula.
   float At(const EdgeTerms& Edge, int v, int k) const {
     if ((Certain[v] >> k) & 1) return Value[v][k];
-    return EdgeValueAt(Edge.From[v], Edge.To[v], FirstT + k, Edge.H);
+    float Result;
+    const double InputGrain =
+        std::min(certified::Grain(Edge.From[v]), certified::Grain(Edge.To[v]));
+    if (certified::RoundTie(certified::Bracket(Value[v][k], Above[v][k]), InputGrain, Edge.Reach[v],
+                            Result)) {
+      return Result;
+    }
+    return formulas::EdgeValue(Edge.From[v], Edge.To[v], FirstT + k, Edge.H);
   }
 };
 

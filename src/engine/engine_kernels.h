@@ -108,10 +108,6 @@ struct ModelVertex {
 // triangle not wholly beside the screen.
 using ModelTriangle = std::array<ModelVertex, 3>;
 
-// The value From + (To - From) T / H of an edge on its row T, as a float:
-// the certified double estimate, the tie rule, or the extended formula.
-float EdgeValueAt(float From, float To, std::int64_t T, std::int64_t H);
-
 // Draws the triangle's rows within Band; marks drawn pixels in Covered (one
 // row each) unless it is empty.
 void FillModelPortable(const ModelTriangle& Corners, const ModelTexture& Texture,

@@ -106,19 +106,19 @@ bool BeyondNearLimit(const Triangle& View) {
 // products, so the projected (extended-precision) coordinate then rounds to
 // column 512 or more (-1 or less on the left, rows 384 or more and -1 or
 // less below and above).
+int EdgesBeyond(__m128d Scale, float X, float Y, float Z) {
+  const __m128d Position = _mm_mul_pd(_mm_cvtps_pd(_mm_setr_ps(X, Y, 0, 0)), Scale);
+  const __m128d Depth = _mm_set1_pd(Z);
+  return _mm_movemask_pd(_mm_cmpgt_pd(Position, _mm_mul_pd(_mm_setr_pd(255.55, 191.55), Depth))) |
+         _mm_movemask_pd(_mm_cmplt_pd(Position, _mm_mul_pd(_mm_setr_pd(-256.55, -192.55), Depth)))
+             << 2;
+}
+
 bool SurelyOffScreen(const Triangle& View) {
   const __m128d Scale = _mm_set1_pd(FocalFactor * Zoom);
-  const __m128d Far = _mm_setr_pd(255.55, 191.55), Near = _mm_setr_pd(-256.55, -192.55);
-  int Common = 0xF;
-  for (const auto& [X, Y, Z] :
-       {std::array{View.X1, View.Y1, View.Z1}, std::array{View.X2, View.Y2, View.Z2},
-        std::array{View.X3, View.Y3, View.Z3}}) {
-    const __m128d Position = _mm_mul_pd(_mm_cvtps_pd(_mm_setr_ps(X, Y, 0, 0)), Scale);
-    const __m128d Depth = _mm_set1_pd(Z);
-    Common &= _mm_movemask_pd(_mm_cmpgt_pd(Position, _mm_mul_pd(Far, Depth))) |
-              _mm_movemask_pd(_mm_cmplt_pd(Position, _mm_mul_pd(Near, Depth))) << 2;
-  }
-  return Common != 0;
+  return (EdgesBeyond(Scale, View.X1, View.Y1, View.Z1) &
+          EdgesBeyond(Scale, View.X2, View.Y2, View.Z2) &
+          EdgesBeyond(Scale, View.X3, View.Y3, View.Z3)) != 0;
 }
 
 // From + (To - From) * t / H as a float, for 0 <= t <= H. In double precision
@@ -335,8 +335,23 @@ void DrawSkySpan(std::int64_t Row, SkyPoint Left, SkyPoint Right, const Coverage
   DrawSkySpanFrom(Row, First, Last, Su, Sv, Du, Dv, CoveredRow);
 }
 
+// Whether the model covers every pixel of the triangle's bounding box within
+// the band (the sky then has nothing to draw there).
+bool HiddenByModel(const std::array<SkyCorner, 3>& C, const Coverage& Covered,
+                   kernels::RowBand Band) {
+  const auto [MinX, MaxX] = std::minmax({C[0].X, C[1].X, C[2].X});
+  const std::int64_t Left = std::max<std::int64_t>(MinX, 0);
+  const std::int64_t Right = std::min(MaxX, LastColumn);
+  const std::int64_t Last = std::min(C[2].Y, Band.Bottom);
+  for (std::int64_t Row = std::max(C[0].Y, Band.Top); Row <= Last; ++Row) {
+    if (kernels::LastUncovered(Covered[Row], Left, Right) >= Left) return false;
+  }
+  return true;
+}
+
 void FillSky(std::array<SkyCorner, 3>& Corners, const Coverage* Covered, kernels::RowBand Band) {
   if (!OrderRows(Corners) || MissesScreen(Corners, Band)) return;
+  if (Covered && HiddenByModel(Corners, *Covered, Band)) return;
   ScanRows<SkyEdge>(Corners, Band,
                     [Covered](std::int64_t Row, const SkyEdge& Long, const SkyEdge& Short) {
                       DrawSkySpan(Row, Long.Point(), Short.Point(), Covered);
@@ -652,10 +667,6 @@ void FillModelPortable(const ModelTriangle& Corners, const ModelTexture& Texture
         if (LeftX == RightX || LeftX > LastColumn || RightX < 0) return;
         DrawModelSpan(Row, LeftEdge->Point(LeftX), RightEdge->Point(RightX), Texture, Covered);
       });
-}
-
-float EdgeValueAt(float From, float To, std::int64_t T, std::int64_t H) {
-  return ValueEdge(From, To, H, 1.0 / static_cast<double>(H)).At(T);
 }
 
 void DrawModelSpanPortable(const ModelSpan& Span, const ModelTexture& Texture) {

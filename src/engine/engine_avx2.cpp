@@ -1,8 +1,9 @@
-// AVX2 inner loops of the fast rasteriser, eight pixels at a time, chosen at
-// run time. They write exactly what the portable loops write: the sky walk
-// uses the exact constant step of a float sum within one binade, and the
-// model span certifies each pixel's float arithmetic against a bound, handing
-// the pixels it cannot certify to the portable per-pixel code.
+// AVX2 kernels of the fast engine, chosen at run time. They write exactly what
+// the portable ones write: the sky walk uses the exact constant step of a
+// float sum within one binade; the model rows take their edge values four rows
+// at a time and their pixels eight at a time, certifying every value against
+// a bound and handing what they cannot certify to the exact per-value code;
+// the view transform turns a corner's three coordinates at once.
 #include <immintrin.h>
 
 #include <algorithm>

@@ -3,7 +3,9 @@
 // exact quotient-and-remainder steps, and every value the rules compute in
 // extended precision is computed in float or double precision with a bound on
 // the difference, falling back on the extended formula wherever a rounding
-// boundary lies within that bound.
+// boundary lies within that bound. The model is drawn before the sky, which
+// then skips the pixels the model covered; the inner loops are kernels
+// (engine_kernels.h), and a second core may take the lower half of the rows.
 #include "engine/rasteriser.h"
 
 #include <emmintrin.h>

@@ -1,11 +1,15 @@
-// Time of one full-frame call of each frame filter, on a noisy frame and a
-// warp table of short local displacements like the scenes' ripples.
+// Time of one full-frame call of each frame filter, on a noisy frame: the
+// plain reference loop and the fast version at each vector width. WarpBlend
+// runs on three tables: short local displacements like the scenes' ripples,
+// a pull from one row below (no entry reads another's target), and one where
+// every entry reads the one before it, the fast path's worst case.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>
 
 #include "effects/filters.h"
+#include "effects/filters_reference.h"
 #include "state/frame.h"
 #include "state/warp.h"
 
@@ -31,46 +35,92 @@ void FillRippleWarp() {
   }
 }
 
-template <typename Filter>
-void RunFrameFilter(benchmark::State& State, Filter Apply) {
+// Every pixel takes its colour from the row below, up to 3 pixels aside.
+void FillPullUpWarp() {
+  for (int i = 0; i < WarpTableSize; ++i) {
+    WarpTargets[i] = i;
+    WarpSources[i] = std::min(i + ScreenWidth + i % 7 - 3, ScreenPixels - 1);
+  }
+}
+
+// Every pixel takes its left neighbour's colour, just blended: one chain.
+void FillChainWarp() {
+  for (int i = 0; i < WarpTableSize; ++i) {
+    WarpTargets[i] = i;
+    WarpSources[i] = std::max(i - 1, 0);
+  }
+}
+
+// The implementations a benchmark can time; the argument of each benchmark.
+enum Version { Reference, FastSse2, FastAvx2 };
+
+// Runs Fast at the width the benchmark argument names, or Plain.
+template <typename Filter, typename ReferenceFilter>
+void RunFrameFilter(benchmark::State& State, Filter Fast, ReferenceFilter Plain) {
+  const auto version = static_cast<Version>(State.range(0));
+  if (version == FastAvx2 && WidestFilterWidth() != FilterWidth::Avx2) {
+    State.SkipWithError("no AVX2 on this processor");
+    return;
+  }
+  SelectFilterWidth(version == FastAvx2 ? FilterWidth::Avx2 : FilterWidth::Sse2);
   FillNoise();
   for (auto _ : State) {
-    Apply();
+    if (version == Reference) {
+      Plain();
+    } else {
+      Fast();
+    }
     benchmark::ClobberMemory();
   }
   State.SetItemsProcessed(State.iterations() * ScreenPixels);
+  State.SetLabel(version == Reference ? "reference" : version == FastSse2 ? "SSE2" : "AVX2");
+  SelectFilterWidth(WidestFilterWidth());
 }
 
 void BM_FillFrame(benchmark::State& s) {
-  RunFrameFilter(s, [] { FillFrame(0x00102030); });
+  RunFrameFilter(
+      s, [] { FillFrame(0x00102030); }, [] { reference::FillFrame(0x00102030); });
 }
 void BM_FadeFrame(benchmark::State& s) {
-  RunFrameFilter(s, [] { FadeFrame(250); });
+  RunFrameFilter(
+      s, [] { FadeFrame(250); }, [] { reference::FadeFrame(250); });
 }
 void BM_BrightenFrame(benchmark::State& s) {
-  RunFrameFilter(s, [] { BrightenFrame(0x00010101); });
+  RunFrameFilter(
+      s, [] { BrightenFrame(0x00010101); }, [] { reference::BrightenFrame(0x00010101); });
 }
 void BM_SmearRight(benchmark::State& s) {
-  RunFrameFilter(s, [] { SmearRight(233); });
+  RunFrameFilter(
+      s, [] { SmearRight(233); }, [] { reference::SmearRight(233); });
 }
 void BM_SmearBoth(benchmark::State& s) {
-  RunFrameFilter(s, [] { SmearBoth(200); });
+  RunFrameFilter(
+      s, [] { SmearBoth(200); }, [] { reference::SmearBoth(200); });
 }
 void BM_SoftenFrame(benchmark::State& s) {
-  RunFrameFilter(s, [] { SoftenFrame(); });
-}
-void BM_WarpBlend(benchmark::State& s) {
-  FillRippleWarp();
-  RunFrameFilter(s, [] { WarpBlend(128); });
+  RunFrameFilter(
+      s, [] { SoftenFrame(); }, [] { reference::SoftenFrame(); });
 }
 
-BENCHMARK(BM_FillFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FadeFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BrightenFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SmearRight)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SmearBoth)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SoftenFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WarpBlend)->Unit(benchmark::kMicrosecond);
+template <void (*FillTable)()>
+void BM_WarpBlend(benchmark::State& s) {
+  FillTable();
+  RunFrameFilter(
+      s, [] { WarpBlend(128); }, [] { reference::WarpBlend(128); });
+}
+
+#define BROMMEL_FILTER_BENCHMARK(...) \
+  BENCHMARK(__VA_ARGS__)->Arg(Reference)->Arg(FastSse2)->Arg(FastAvx2)->Unit(benchmark::kMicrosecond)
+
+BROMMEL_FILTER_BENCHMARK(BM_FillFrame);
+BROMMEL_FILTER_BENCHMARK(BM_FadeFrame);
+BROMMEL_FILTER_BENCHMARK(BM_BrightenFrame);
+BROMMEL_FILTER_BENCHMARK(BM_SmearRight);
+BROMMEL_FILTER_BENCHMARK(BM_SmearBoth);
+BROMMEL_FILTER_BENCHMARK(BM_SoftenFrame);
+BROMMEL_FILTER_BENCHMARK(BM_WarpBlend<FillRippleWarp>);
+BROMMEL_FILTER_BENCHMARK(BM_WarpBlend<FillPullUpWarp>);
+BROMMEL_FILTER_BENCHMARK(BM_WarpBlend<FillChainWarp>);
 
 }  // namespace
 }  // namespace brommel

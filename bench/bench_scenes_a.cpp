@@ -1,7 +1,12 @@
 // Time of one frame of scenes 0, 1, 4 and 5 and of the environment-mapped
 // mesh draw alone, on synthetic content: noisy pictures, a 5000-face sphere
 // filling the middle of the screen and a warp that zooms gently towards the
-// centre.
+// centre. Each comes in its fast form and its plain reference form (the
+// ...Reference benchmarks), which compute the same frame. On a shared
+// machine, instruction counts are the steadier measure, for instance
+//   valgrind --tool=callgrind --toggle-collect='brommel::RenderScene0(*'
+//     brommel_bench --benchmark_filter='RenderScene0/2000' --benchmark_min_time=0
+// (one iteration; the content is prepared outside the counted function).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -121,35 +126,60 @@ void RunScene(benchmark::State& State, Render Frame) {
 void BM_RenderScene0(benchmark::State& s) {
   RunScene(s, RenderScene0);
 }
+void BM_RenderScene0Reference(benchmark::State& s) {
+  RunScene(s, RenderScene0Reference);
+}
 void BM_RenderScene1(benchmark::State& s) {
   RunScene(s, RenderScene1);
+}
+void BM_RenderScene1Reference(benchmark::State& s) {
+  RunScene(s, RenderScene1Reference);
 }
 void BM_RenderScene4(benchmark::State& s) {
   RunScene(s, RenderScene4);
 }
+void BM_RenderScene4Reference(benchmark::State& s) {
+  RunScene(s, RenderScene4Reference);
+}
 void BM_RenderScene5(benchmark::State& s) {
   RunScene(s, RenderScene5);
 }
+void BM_RenderScene5Reference(benchmark::State& s) {
+  RunScene(s, RenderScene5Reference);
+}
 
 // The mesh draw of scene 1 alone (with the depth clear it needs each frame).
-void BM_DrawEnvMesh(benchmark::State& State) {
+template <typename Draw>
+void RunMeshDraw(benchmark::State& State, Draw DrawMesh) {
   PrepareContent();
   ProjectionDistance = -330.0f;
   SetObjectMatrix(0.5f, 0.3f, 0.2f, 6.0f, 6.0f, 6.0f);
   TransformMesh(Scene1Mesh);
   for (auto _ : State) {
     ClearDepth(0.0f);
-    DrawEnvMesh(Scene1Mesh);
+    DrawMesh(Scene1Mesh);
     benchmark::ClobberMemory();
   }
   State.SetItemsProcessed(State.iterations() * (Scene1Mesh.LastFace + 1));
 }
 
+void BM_DrawEnvMesh(benchmark::State& s) {
+  RunMeshDraw(s, DrawEnvMesh);
+}
+void BM_DrawEnvMeshReference(benchmark::State& s) {
+  RunMeshDraw(s, DrawEnvMeshReference);
+}
+
 BENCHMARK(BM_RenderScene0)->Arg(2000)->Arg(6000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderScene0Reference)->Arg(2000)->Arg(6000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderScene1)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderScene1Reference)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderScene4)->Arg(3000)->Arg(12000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderScene4Reference)->Arg(3000)->Arg(12000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderScene5)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderScene5Reference)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawEnvMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawEnvMeshReference)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brommel

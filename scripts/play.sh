@@ -8,16 +8,12 @@ ensure_packages "${BUILD_PACKAGES[@]}"
 build=build/play
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBROMMEL_BUILD_TESTS=OFF \
   -DBROMMEL_BUILD_BENCH=OFF >/dev/null
+# The build also generates the content pack into $build/data (again only
+# when the generator has changed or the pack is missing).
 cmake --build "$build" -j "$(nproc)"
 data="$build/data"
-if [ ! -f "$data/.complete" ]; then
-  if [ -x "$build/tools/datagen/brommel-data" ]; then
-    echo "Generating the content pack in $data ..." >&2
-    "$build/tools/datagen/brommel-data" "$data"
-    touch "$data/.complete"
-  else
-    echo "The content generator is not built yet: no data to play." >&2
-  fi
+if [ ! -f "$data/kwer_murkel_theme.mp3" ]; then
+  echo "No content pack in $data: the content generator is not built." >&2
 fi
 if [ -x "$build/src/shell/player/brommel" ]; then
   exec "$build/src/shell/player/brommel" --data "$data" "$@"

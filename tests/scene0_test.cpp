@@ -73,31 +73,61 @@ TEST_F(Scene0Test, WarpReadsThePictureWithinEightPixels) {
   }
 }
 
-// The fast displacement must round exactly as the 80-bit reference does.
-TEST(Scene0, FastDisplacementMatchesTheReference) {
-  std::mt19937_64 random(20240);
-  std::uniform_real_distribution<long double> wide(-1100.0L, 1100.0L);
-  std::uniform_real_distribution<long double> scene(0.0L, 50.0L);
-  std::uniform_int_distribution<int> base(0, 511);
-  for (int i = 0; i < 200000; ++i) {
-    const long double angle = i % 2 ? wide(random) : scene(random);
-    const int b = base(random);
-    ASSERT_EQ(DisplacedCoordinate(angle, b), DisplacedCoordinateReference(angle, b))
-        << std::hexfloat << "angle " << angle << " base " << b;
-  }
-  // Angles whose displaced value lies a few units in the last place away from
-  // a half: 8 sin(a) + base = k + 0.5.
-  for (int i = 0; i < 2000; ++i) {
-    const int b = base(random);
-    const int k = b - 8 + static_cast<int>(random() % 16);
-    const long double a0 = std::asin((k + 0.5L - b) / 8);
-    for (const long double a : {a0, std::numbers::pi_v<long double> - a0}) {
-      for (int step = -3; step <= 3; ++step) {
-        const long double angle = a + step * 1e-18L;
-        ASSERT_EQ(DisplacedCoordinate(angle, b), DisplacedCoordinateReference(angle, b))
-            << std::hexfloat << "angle " << angle << " base " << b;
+// The table-driven warp must give the reference frame bit for bit: at
+// times across and beyond the scene, at negative times and past the limit
+// where it hands over to the reference.
+TEST_F(Scene0Test, FastWarpMatchesTheReference) {
+  FillPictureWithCoordinates();
+  std::mt19937 random(4711);
+  std::vector<std::int32_t> times = {
+      0, 1, 4843, 9686, -1, -9686, 999999, 1000000, 1000001, -1000001, 2147483647, -2147483647 - 1};
+  for (int i = 0; i < 24; ++i) times.push_back(static_cast<std::int32_t>(random() % 9687));
+  for (int i = 0; i < 4; ++i) times.push_back(static_cast<std::int32_t>(random()));
+  for (const std::int32_t t : times) {
+    FrameBuffer.fill(0);
+    CopyWarpedPictureReference(t);
+    const FramePixels expected = FrameBuffer;
+    for (const bool avx2 : {false, true}) {
+      FrameBuffer.fill(0);
+      CopyWarpedPictureGuarded(t, 0x1p-32, avx2);
+      for (int i = 0; i < ScreenPixels; ++i) {
+        ASSERT_EQ(FrameBuffer[i], expected[i]) << "T " << t << " AVX2 allowed " << avx2 << " at ("
+                                               << i % ScreenWidth << ", " << i / ScreenWidth << ")";
       }
     }
+  }
+}
+
+// With a wide margin most values take the 80-bit path; the frame must not
+// change, with SSE2 or AVX2. Over the scene's own times no value comes within 2e-7 of a
+// rounding boundary, so the normal margin never falls back there.
+TEST_F(Scene0Test, WarpFallbackGivesTheSameFrame) {
+  FillPictureWithCoordinates();
+  for (const std::int32_t t : {0, 3333, 9686}) {
+    CopyWarpedPictureReference(t);
+    const FramePixels expected = FrameBuffer;
+    for (const bool avx2 : {false, true}) {
+      for (const double margin : {0x1p-32, 0.1, 0.45, 0.5}) {
+        FrameBuffer.fill(0);
+        CopyWarpedPictureGuarded(t, margin, avx2);
+        for (int i = 0; i < ScreenPixels; ++i) {
+          ASSERT_EQ(FrameBuffer[i], expected[i])
+              << "T " << t << " margin " << margin << " AVX2 allowed " << avx2 << " at ("
+              << i % ScreenWidth << ", " << i / ScreenWidth << ")";
+        }
+      }
+    }
+  }
+}
+
+// Every frame of the scene, fast against reference; takes minutes, run by hand.
+TEST_F(Scene0Test, DISABLED_FastWarpMatchesTheReferenceInEveryFrame) {
+  FillPictureWithCoordinates();
+  for (std::int32_t t = 0; t < 9687; ++t) {
+    CopyWarpedPictureReference(t);
+    const FramePixels expected = FrameBuffer;
+    CopyWarpedPicture(t);
+    ASSERT_TRUE(FrameBuffer == expected) << "T " << t;
   }
 }
 
@@ -194,6 +224,64 @@ TEST_F(Scene0Test, FadeStartsAfter4843AndEndsInBlack) {
   EXPECT_EQ(FramePixel(0, 383), 0xFEFEFEFEu);  // FadeFrame(255)
   RenderScene0(9686);
   for (Pixel p : FrameBuffer) ASSERT_EQ(p, 0u);
+}
+
+// Frame contents that reach every branch of the column pass: zero pixels,
+// pairs of neighbours whose words add up to 0, set top bytes, random colour.
+void FillColumnPassFrame(std::mt19937& Random) {
+  for (Pixel& p : FrameBuffer) {
+    switch (Random() % 6) {
+      case 0:
+        p = 0;
+        break;
+      case 1:
+        p = 1;
+        break;
+      case 2:
+        p = 0xFFFFFFFFu;
+        break;
+      default:
+        p = Random();
+        break;
+    }
+  }
+}
+
+TEST(Scene0, FastColumnPassMatchesTheReference) {
+  std::mt19937 random(1234);
+  std::vector<std::int32_t> bars = {-600, -511, -66, -65, -64, -63, -62, -61, -60, -59,
+                                    -58,  0,    1,   2,   3,   60,  61,  62,  63,  64,
+                                    65,   255,  446, 447, 448, 449, 450, 509, 510, 511,
+                                    570,  571,  572, 573, 574, 575, 576, 600};
+  for (int i = 0; i < 20; ++i) bars.push_back(static_cast<std::int32_t>(random() % 1200) - 600);
+  for (const std::int32_t bar : bars) {
+    const unsigned seed = random();
+    std::mt19937 content(seed);
+    FillColumnPassFrame(content);
+    const FramePixels start = FrameBuffer;
+    StreakAndDarkenColumnsReference(bar);
+    const FramePixels expected = FrameBuffer;
+    FrameBuffer = start;
+    StreakAndDarkenColumns(bar);
+    for (int i = 0; i < ScreenPixels; ++i) {
+      ASSERT_EQ(FrameBuffer[i], expected[i])
+          << "BarX " << bar << " content seed " << seed << " at (" << i % ScreenWidth << ", "
+          << i / ScreenWidth << ")";
+    }
+  }
+}
+
+TEST_F(Scene0Test, FastFrameMatchesTheReferenceFrame) {
+  FillRandomPictures(31);
+  for (const std::int32_t t : {0, 190, 2500, 4844, 7265, 9686}) {
+    RenderScene0Reference(t);
+    const FramePixels expected = FrameBuffer;
+    RenderScene0(t);
+    for (int i = 0; i < ScreenPixels; ++i) {
+      ASSERT_EQ(FrameBuffer[i], expected[i])
+          << "T " << t << " at (" << i % ScreenWidth << ", " << i / ScreenWidth << ")";
+    }
+  }
 }
 
 }  // namespace

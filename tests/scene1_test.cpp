@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <random>
 
 #include "state/engine_state.h"
 #include "state/frame.h"
@@ -91,6 +93,36 @@ TEST_F(Scene1Test, LogoIsAddedOverTheObject) {
       const int i = y * ScreenWidth + x;
       const bool white = y >= LogoTop && y <= LogoBottom && x % 2 == 0;
       ASSERT_EQ(FrameBuffer[i], white ? 0x00FFFFFFu : object[i]) << "(" << x << ", " << y << ")";
+    }
+  }
+}
+
+// The frame with the fast mesh draw and logo against the plain ones, for a
+// random blob of 1500 faces, a random map and logo, at several times.
+TEST_F(Scene1Test, FastFrameMatchesTheReferenceFrame) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  Scene1Mesh.LastVertex = 599;
+  for (int i = 0; i <= Scene1Mesh.LastVertex; ++i) {
+    const double x = unit(random), y = unit(random), z = unit(random);
+    Scene1Mesh.Vertices[i] = {x * 20, y * 20, z * 20};
+    Scene1Mesh.Normals[i] = {x * 1000, y * 1000, z * 1000};
+  }
+  Scene1Mesh.LastFace = 1499;
+  for (int f = 0; f <= Scene1Mesh.LastFace; ++f) {
+    Scene1Mesh.Faces[f] = {static_cast<std::int32_t>(random() % 600),
+                           static_cast<std::int32_t>(random() % 600),
+                           static_cast<std::int32_t>(random() % 600)};
+  }
+  for (Pixel& p : ReflectionMap) p = random() & 0x00FFFFFFu;
+  for (Pixel& p : Scene1Logo) p = random() % 2 ? random() : 0;
+  for (const std::int32_t t : {0, 1234, 5000, 9686}) {
+    RenderScene1Reference(t);
+    const FramePixels expected = FrameBuffer;
+    RenderScene1(t);
+    for (int i = 0; i < ScreenPixels; ++i) {
+      ASSERT_EQ(FrameBuffer[i], expected[i])
+          << "T " << t << " at (" << i % ScreenWidth << ", " << i / ScreenWidth << ")";
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "state/frame.h"
 #include "state/pictures.h"
@@ -97,6 +98,28 @@ TEST_F(Scene4Test, SmearRunsBefore6458AndFadeAfter9687) {
   EXPECT_EQ(FramePixel(AreaLeft, 100), 0x00636363u);
   RenderScene4(19373);  // FadeFrame(1): black
   for (Pixel p : FrameBuffer) ASSERT_EQ(p, 0u);
+}
+
+// The four-pixels-at-a-time cross-fade against the pixel-by-pixel one, on
+// frames with random top bytes, over the scene, at every phase start and end,
+// and at times outside it whose weights leave 0..256.
+TEST_F(Scene4Test, FastFrameMatchesTheReferenceFrame) {
+  std::mt19937 random(44);
+  for (Pixel& p : Scene4Frames) p = random();
+  std::vector<std::int32_t> times = {
+      0, 880, 881, 9687, 9688, 19373, -1, -500, -19374, 2147483647, -2147483647 - 1, 100000};
+  for (int i = 0; i < 30; ++i) times.push_back(static_cast<std::int32_t>(random() % 19374));
+  for (int i = 0; i < 6; ++i) times.push_back(static_cast<std::int32_t>(random()));
+  for (const std::int32_t t : times) {
+    RenderScene4Reference(t);
+    const FramePixels expected = FrameBuffer;
+    RenderScene4(t);
+    for (int i = 0; i < ScreenPixels; ++i) {
+      ASSERT_EQ(FrameBuffer[i], expected[i])
+          << "T " << t << " weight " << ComputeCrossFade(t).Weight << " at (" << i % ScreenWidth
+          << ", " << i / ScreenWidth << ")";
+    }
+  }
 }
 
 }  // namespace

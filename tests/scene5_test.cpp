@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <random>
 #include <span>
+#include <vector>
 
 #include "state/frame.h"
 #include "state/particles.h"
@@ -189,6 +192,58 @@ TEST_F(Scene5Test, FadesInOverTheFirst15Seconds) {
   for (const Case& c : {Case{0, 0}, Case{14999, 0x00FDFDFD}, Case{15000, 0x00FFFFFF}}) {
     RenderScene5(c.T);
     for (Pixel p : FrameBuffer) ASSERT_EQ(p, c.Expected) << "T " << c.T;
+  }
+}
+
+// The double-sine sway column must round exactly as the 80-bit one: angles
+// over the scene's range and far beyond it, negative amplitudes and bases,
+// and angles placed a few units in the last place from a rounding boundary.
+TEST(Scene5, FastSwayColumnMatchesTheReference) {
+  std::mt19937_64 random(555);
+  std::uniform_real_distribution<long double> scene(0.0L, 400.0L);
+  std::uniform_real_distribution<long double> far(-1e7L, 1e7L);
+  std::uniform_real_distribution<double> amplitude(-9.0, 9.0);
+  std::uniform_int_distribution<std::int32_t> base(-600, 600);
+  for (int i = 0; i < 200000; ++i) {
+    const long double angle = i % 4 == 0 ? far(random) : scene(random);
+    const double a = amplitude(random);
+    const std::int32_t b = i % 100 == 0 ? static_cast<std::int32_t>(random()) : base(random);
+    ASSERT_EQ(SwayColumn(angle, a, b), SwayColumnReference(angle, a, b))
+        << std::hexfloat << "angle " << angle << " amplitude " << a << " base " << b;
+  }
+  for (int i = 0; i < 4000; ++i) {
+    const double a = std::fabs(amplitude(random)) + 0.5;
+    const std::int32_t b = base(random);
+    const int k = b + static_cast<int>(random() % 8) - 4;
+    const long double ratio = (k + 0.5L - b) / a;
+    if (std::fabs(ratio) > 1) continue;
+    const long double a0 = std::asin(ratio) + 2 * std::numbers::pi_v<long double> * (random() % 50);
+    for (int step = -3; step <= 3; ++step) {
+      const long double angle = a0 + step * 1e-17L * (1 + a0);
+      ASSERT_EQ(SwayColumn(angle, a, b), SwayColumnReference(angle, a, b))
+          << std::hexfloat << "angle " << angle << " amplitude " << a << " base " << b;
+    }
+  }
+}
+
+TEST_F(Scene5Test, FastFrameMatchesTheReferenceFrame) {
+  RandomSeed = 0;
+  InitScene5();
+  std::mt19937 random(56);
+  for (Pixel& p : Scene5Back) p = random();
+  for (Pixel& p : Scene3Sub) p = random() % 3 == 0 ? random() : 0;
+  for (Pixel& p : Scene5List) p = random() % 2 == 0 ? random() : 0;
+  std::vector<std::int32_t> times = {0,      200, 14999, 15000,      76600,
+                                     256000, -1,  -5000, 2147483647, -2147483647 - 1};
+  for (int i = 0; i < 10; ++i) times.push_back(static_cast<std::int32_t>(random() % 600000));
+  for (const std::int32_t t : times) {
+    RenderScene5Reference(t);
+    const FramePixels expected = FrameBuffer;
+    RenderScene5(t);
+    for (int i = 0; i < ScreenPixels; ++i) {
+      ASSERT_EQ(FrameBuffer[i], expected[i])
+          << "T " << t << " at (" << i % ScreenWidth << ", " << i / ScreenWidth << ")";
+    }
   }
 }
 

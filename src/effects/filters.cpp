@@ -1,12 +1,14 @@
-// Whole-frame filters on FrameBuffer, each one in-place pass in a fixed order.
-// Colour bytes are combined lane by lane in unsigned 32-bit arithmetic with
-// truncating shifts; only the low 8 bits of a lane are stored, so no lane ever
-// spills into its neighbour. Unless a filter says otherwise the top byte stays.
+// Whole-frame filters on FrameBuffer, vectorised with SSE2 (always there on
+// x86-64) and, where the processor has it, AVX2 (filters_avx2.cpp). Every path
+// gives exactly the bits of the plain loops in filters_reference.cpp.
 #include "effects/filters.h"
 
-#include <cstddef>
-#include <span>
+#include <emmintrin.h>
 
+#include <cstdint>
+
+#include "effects/filters_reference.h"
+#include "effects/filters_simd.h"
 #include "effects/pixel_ops.h"
 #include "state/frame.h"
 #include "state/warp.h"
@@ -15,106 +17,318 @@ namespace brommel {
 
 namespace {
 
-constexpr Pixel TopByteMask = 0xFF000000u;
+using simd::LoadFour;
+using simd::MakeStepWeights;
+using simd::StepWeights;
+using simd::StoreFour;
+using simd::WeighLanes;
 
-constexpr std::uint32_t Lane(Pixel P, int Shift) {
-  return (P >> Shift) & 0xFFu;
+// Set while the program starts; a filter called before that (from another
+// module's start-up) finds the zero value, SSE2, which every x86-64 runs.
+FilterWidth ActiveWidth = WidestFilterWidth();
+
+// Per byte: floor((A + B) / 2). The rounding-up average minus the odd half.
+inline __m128i FloorAverage(__m128i A, __m128i B) {
+  const __m128i odd = _mm_and_si128(_mm_xor_si128(A, B), _mm_set1_epi8(1));
+  return _mm_sub_epi8(_mm_avg_epu8(A, B), odd);
 }
 
-// Each colour byte := (OwnWeight*own + OtherWeight*other) >> 8; top byte of
-// Own kept. Callers' weights add up to at most 256, so a lane stays 0..255.
-inline Pixel BlendColour(Pixel Own, std::uint32_t OwnWeight, Pixel Other,
-                         std::uint32_t OtherWeight) {
-  const std::uint32_t b = (OwnWeight * Lane(Own, 0) + OtherWeight * Lane(Other, 0)) >> 8;
-  const std::uint32_t g = (OwnWeight * Lane(Own, 8) + OtherWeight * Lane(Other, 8)) >> 8;
-  const std::uint32_t r = (OwnWeight * Lane(Own, 16) + OtherWeight * Lane(Other, 16)) >> 8;
-  return (Own & TopByteMask) | (r & 0xFFu) << 16 | (g & 0xFFu) << 8 | (b & 0xFFu);
+// Colour bytes from Colour, top bytes from Top.
+inline __m128i KeepTopBytes(__m128i Colour, __m128i Top) {
+  const __m128i colour_mask = _mm_set1_epi32(0x00FFFFFF);
+  return _mm_or_si128(_mm_and_si128(colour_mask, Colour), _mm_andnot_si128(colour_mask, Top));
 }
 
-// Each colour byte := (2*own + next + below) >> 2; top byte of Own kept.
-inline Pixel SoftenColour(Pixel Own, Pixel Next, Pixel Below) {
-  const std::uint32_t b = (2 * Lane(Own, 0) + Lane(Next, 0) + Lane(Below, 0)) >> 2;
-  const std::uint32_t g = (2 * Lane(Own, 8) + Lane(Next, 8) + Lane(Below, 8)) >> 2;
-  const std::uint32_t r = (2 * Lane(Own, 16) + Lane(Next, 16) + Lane(Below, 16)) >> 2;
-  return (Own & TopByteMask) | r << 16 | g << 8 | b;
+// The smears run along x within a row but rows are independent: they walk
+// the columns of several rows at once, two rows to a register. A column
+// register holds pixel (x, y) in its low and (x, y + 1) in its high 64 bits,
+// one 16-bit lane per byte. Rows in flight together: enough independent
+// chains to hide the multiply latency of each step.
+constexpr int SmearRowPairs = 4;
+constexpr int SmearRows = 2 * SmearRowPairs;
+static_assert(ScreenHeight % SmearRows == 0);
+
+using ColumnBlock = __m128i[4];  // columns X..X+3 of one row pair
+
+// Pixels X..X+3 of rows Y and Y + 1 as four column registers.
+inline void LoadColumns(int Y, int X, ColumnBlock& Columns) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i upper = LoadFour(Y * ScreenWidth + X);
+  const __m128i lower = LoadFour((Y + 1) * ScreenWidth + X);
+  const __m128i upper01 = _mm_unpacklo_epi8(upper, zero), upper23 = _mm_unpackhi_epi8(upper, zero);
+  const __m128i lower01 = _mm_unpacklo_epi8(lower, zero), lower23 = _mm_unpackhi_epi8(lower, zero);
+  Columns[0] = _mm_unpacklo_epi64(upper01, lower01);
+  Columns[1] = _mm_unpackhi_epi64(upper01, lower01);
+  Columns[2] = _mm_unpacklo_epi64(upper23, lower23);
+  Columns[3] = _mm_unpackhi_epi64(upper23, lower23);
 }
 
-// Row y of FrameBuffer as a span of ScreenWidth pixels.
-inline std::span<Pixel, ScreenWidth> FrameRow(int Y) {
-  return std::span<Pixel, ScreenWidth>(
-      FrameBuffer.data() + static_cast<std::size_t>(Y) * ScreenWidth, ScreenWidth);
+inline void StoreColumns(int Y, int X, const ColumnBlock& Columns) {
+  const __m128i upper01 = _mm_unpacklo_epi64(Columns[0], Columns[1]);
+  const __m128i lower01 = _mm_unpackhi_epi64(Columns[0], Columns[1]);
+  const __m128i upper23 = _mm_unpacklo_epi64(Columns[2], Columns[3]);
+  const __m128i lower23 = _mm_unpackhi_epi64(Columns[2], Columns[3]);
+  StoreFour(Y * ScreenWidth + X, _mm_packus_epi16(upper01, upper23));
+  StoreFour((Y + 1) * ScreenWidth + X, _mm_packus_epi16(lower01, lower23));
 }
 
-// SoftenFrame rewrites every pixel that has one below it: all rows but the last.
-constexpr int SoftenedPixels = ScreenPixels - ScreenWidth;
+// One rightward step over columns First..3 of a block: each column takes
+// its left neighbour's new value, Left carries the chain between blocks.
+template <int First>
+inline void SmearBlockRight(ColumnBlock& Columns, __m128i& Left, StepWeights W) {
+  for (int c = First; c < 4; ++c) Left = Columns[c] = WeighLanes(Columns[c], Left, W);
+}
+
+// The leftward counterpart over columns Last..0: Right carries the chain.
+template <int Last>
+inline void SmearBlockLeft(ColumnBlock& Columns, __m128i& Right, StepWeights W) {
+  for (int c = Last; c >= 0; --c) Right = Columns[c] = WeighLanes(Columns[c], Right, W);
+}
+
+// The rightward pass over one band of SmearRows rows, written back.
+void SmearBandRight(int Y0, StepWeights W) {
+  __m128i left[SmearRowPairs];
+  for (int p = 0; p < SmearRowPairs; ++p) {
+    ColumnBlock columns;
+    LoadColumns(Y0 + 2 * p, 0, columns);
+    left[p] = columns[0];  // column 0 is never rewritten
+    SmearBlockRight<1>(columns, left[p], W);
+    StoreColumns(Y0 + 2 * p, 0, columns);
+  }
+  for (int x = 4; x < ScreenWidth; x += 4) {
+    for (int p = 0; p < SmearRowPairs; ++p) {
+      ColumnBlock columns;
+      LoadColumns(Y0 + 2 * p, x, columns);
+      SmearBlockRight<0>(columns, left[p], W);
+      StoreColumns(Y0 + 2 * p, x, columns);
+    }
+  }
+}
+
+// The leftward pass over one band: column 511 keeps its value and starts
+// the chain, x = 510 down to 0 each take their right neighbour's new value.
+void SmearBandLeft(int Y0, StepWeights W) {
+  __m128i right[SmearRowPairs];
+  constexpr int LastBlock = ScreenWidth - 4;
+  for (int p = 0; p < SmearRowPairs; ++p) {
+    ColumnBlock columns;
+    LoadColumns(Y0 + 2 * p, LastBlock, columns);
+    right[p] = columns[3];
+    SmearBlockLeft<2>(columns, right[p], W);
+    StoreColumns(Y0 + 2 * p, LastBlock, columns);
+  }
+  for (int x = LastBlock - 4; x >= 0; x -= 4) {
+    for (int p = 0; p < SmearRowPairs; ++p) {
+      ColumnBlock columns;
+      LoadColumns(Y0 + 2 * p, x, columns);
+      SmearBlockLeft<3>(columns, right[p], W);
+      StoreColumns(Y0 + 2 * p, x, columns);
+    }
+  }
+}
+
+// WarpBlend in windows of four consecutive entries. A window is done as one
+// vector step, all reads before all writes, when that cannot differ from the
+// table walk: every index lies in the frame and no entry reads a pixel (as
+// source or target) that an earlier entry of the window writes. Other windows
+// are walked entry by entry.
+constexpr int WarpWindow = 4;
+static_assert(WarpTableSize % WarpWindow == 0);
+
+inline __m128i LoadWarpEntries(const WarpTable& Table, int I) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Table.data() + I));
+}
+
+// Pixels of FrameBuffer at the indices of entries I..I+3 of Table.
+inline __m128i GatherFour(const WarpTable& Table, int I) {
+  return _mm_setr_epi32(
+      static_cast<int>(FrameBuffer[Table[I]]), static_cast<int>(FrameBuffer[Table[I + 1]]),
+      static_cast<int>(FrameBuffer[Table[I + 2]]), static_cast<int>(FrameBuffer[Table[I + 3]]));
+}
+
+// True when the window's targets are the run of pixels First..First+3 and
+// every source lies in the frame without reading a pixel of the run that an
+// earlier entry of the window writes: entry j may not read First..First+j-1.
+inline bool WarpWindowIsFreeRun(__m128i Targets, __m128i Sources, int First) {
+  if (static_cast<std::uint32_t>(First) > static_cast<std::uint32_t>(ScreenPixels - WarpWindow)) {
+    return false;
+  }
+  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i run = _mm_add_epi32(_mm_set1_epi32(First), lanes);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(Targets, run)) != 0xFFFF) return false;
+  // Unsigned (source - First) < j, through the sign flip.
+  const __m128i flip = _mm_set1_epi32(INT32_MIN);
+  const __m128i into_run =
+      _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(Sources, _mm_set1_epi32(First)), flip),
+                      _mm_xor_si128(lanes, flip));
+  return _mm_movemask_epi8(_mm_andnot_si128(into_run, simd::IndicesInFrame(Sources))) == 0xFFFF;
+}
+
+// True when a window with targets anywhere may be done as one step: all
+// indices in the frame, and lane j's source and target differ from the
+// targets of lanes 0..j-1.
+inline bool WarpWindowIsIndependent(__m128i Targets, __m128i Sources) {
+  const __m128i inside =
+      _mm_and_si128(simd::IndicesInFrame(Targets), simd::IndicesInFrame(Sources));
+  __m128i bad = _mm_xor_si128(inside, _mm_set1_epi32(-1));
+  // Indices plus one are at least 1, so the zeros shifted into the low lanes
+  // match nothing: lane j is compared with the targets of lanes j-1..j-3.
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i targets = _mm_add_epi32(Targets, one), sources = _mm_add_epi32(Sources, one);
+  const __m128i earlier1 = _mm_slli_si128(targets, 4);
+  const __m128i earlier2 = _mm_slli_si128(targets, 8);
+  const __m128i earlier3 = _mm_slli_si128(targets, 12);
+  bad = _mm_or_si128(
+      bad, _mm_or_si128(_mm_cmpeq_epi32(earlier1, targets), _mm_cmpeq_epi32(earlier1, sources)));
+  bad = _mm_or_si128(
+      bad, _mm_or_si128(_mm_cmpeq_epi32(earlier2, targets), _mm_cmpeq_epi32(earlier2, sources)));
+  bad = _mm_or_si128(
+      bad, _mm_or_si128(_mm_cmpeq_epi32(earlier3, targets), _mm_cmpeq_epi32(earlier3, sources)));
+  return _mm_movemask_epi8(bad) == 0;
+}
+
+// Four target pixels blended towards their four sources.
+inline __m128i BlendFour(__m128i Targets, __m128i Sources, StepWeights W) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low =
+      WeighLanes(_mm_unpacklo_epi8(Targets, zero), _mm_unpacklo_epi8(Sources, zero), W);
+  const __m128i high =
+      WeighLanes(_mm_unpackhi_epi8(Targets, zero), _mm_unpackhi_epi8(Sources, zero), W);
+  return _mm_packus_epi16(low, high);
+}
+
+void FadeFrameSse2(std::uint8_t Level) {
+  // b*Level >> 8 is the high half of (b << 8)*Level.
+  const __m128i level = _mm_set1_epi16(Level);
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < ScreenPixels; i += 4) {
+    const __m128i pixels = LoadFour(i);
+    const __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, pixels), level);
+    const __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, pixels), level);
+    StoreFour(i, _mm_packus_epi16(low, high));
+  }
+}
+
+void BrightenFrameSse2(std::uint32_t Colour) {
+  const __m128i colour = _mm_set1_epi32(static_cast<int>(Colour));
+  for (int i = 0; i < ScreenPixels; i += 4) StoreFour(i, _mm_adds_epu8(LoadFour(i), colour));
+}
+
+void SoftenFrameSse2() {
+  // (2c + next + below) >> 2 = floor((c + floor((next + below) / 2)) / 2).
+  // The walk goes up in address order and every read is at or beyond the
+  // four pixels being written, so each step still sees the old frame.
+  for (int i = 0; i < ScreenPixels - ScreenWidth; i += 4) {
+    const __m128i own = LoadFour(i);
+    const __m128i soft =
+        FloorAverage(own, FloorAverage(LoadFour(i + 1), LoadFour(i + ScreenWidth)));
+    StoreFour(i, KeepTopBytes(soft, own));
+  }
+}
+
+void SmearRightSse2(std::uint8_t Amount) {
+  // Weights add up to 255: every rewritten byte loses a little brightness.
+  const StepWeights weights = MakeStepWeights(255u - Amount, Amount);
+  for (int y = 0; y < ScreenHeight; y += SmearRows) SmearBandRight(y, weights);
+}
+
+void SmearBothSse2(std::uint8_t Amount) {
+  const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
+  for (int y = 0; y < ScreenHeight; y += SmearRows) {
+    // Rows are independent, so a band may finish both passes before the
+    // next band starts; its rows are still in cache for the second pass.
+    SmearBandRight(y, weights);
+    SmearBandLeft(y, weights);
+  }
+}
+
+void WarpBlendSse2(std::uint32_t Amount) {
+  const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
+  for (int i = 0; i < WarpTableSize; i += WarpWindow) {
+    const __m128i target_indices = LoadWarpEntries(WarpTargets, i);
+    const __m128i source_indices = LoadWarpEntries(WarpSources, i);
+    const int first = WarpTargets[i];
+    if (WarpWindowIsFreeRun(target_indices, source_indices, first)) {
+      // The common layout: targets in pixel order, one load and one store.
+      StoreFour(first, BlendFour(LoadFour(first), GatherFour(WarpSources, i), weights));
+    } else if (WarpWindowIsIndependent(target_indices, source_indices)) {
+      const __m128i blended =
+          BlendFour(GatherFour(WarpTargets, i), GatherFour(WarpSources, i), weights);
+      FrameBuffer[WarpTargets[i]] = static_cast<Pixel>(_mm_cvtsi128_si32(blended));
+      FrameBuffer[WarpTargets[i + 1]] =
+          static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 1)));
+      FrameBuffer[WarpTargets[i + 2]] =
+          static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 2)));
+      FrameBuffer[WarpTargets[i + 3]] =
+          static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 3)));
+    } else {
+      simd::WarpEntriesOneByOne(i, i + WarpWindow, weights);
+    }
+  }
+}
+
+bool UseAvx2() {
+  return ActiveWidth == FilterWidth::Avx2;
+}
 
 }  // namespace
+
+FilterWidth WidestFilterWidth() {
+  __builtin_cpu_init();  // may run before the constructors that set it up
+  return __builtin_cpu_supports("avx2") ? FilterWidth::Avx2 : FilterWidth::Sse2;
+}
+
+FilterWidth SelectedFilterWidth() {
+  return ActiveWidth;
+}
+
+void SelectFilterWidth(FilterWidth Width) {
+  ActiveWidth = Width == FilterWidth::Avx2 ? WidestFilterWidth() : FilterWidth::Sse2;
+}
 
 void FillFrame(std::uint32_t Colour) {
   FrameBuffer.fill(Colour);
 }
 
 void FadeFrame(std::uint8_t Level) {
-  // Each byte on its own, the top byte too: the frame as a run of bytes.
-  const std::span<unsigned char> bytes(reinterpret_cast<unsigned char*>(FrameBuffer.data()),
-                                       sizeof(FrameBuffer));
-  for (unsigned char& b : bytes) b = static_cast<unsigned char>((b * Level) >> 8);
+  if (UseAvx2()) return avx2::FadeFrame(Level);
+  FadeFrameSse2(Level);
 }
 
 void BrightenFrame(std::uint32_t Colour) {
-  for (Pixel& p : FrameBuffer) p = AddSaturated(p, Colour);
+  if (UseAvx2()) {
+    avx2::BrightenFrame(Colour);
+  } else {
+    BrightenFrameSse2(Colour);
+  }
   EndMmx();
 }
 
 void SmearRight(std::uint8_t Amount) {
-  // Weights add up to 255: every rewritten byte loses a little brightness.
-  const std::uint32_t own = 255u - Amount;
-  for (int y = 0; y < ScreenHeight; ++y) {
-    const auto row = FrameRow(y);
-    // Column 0 is never rewritten; each rewritten pixel feeds the next one.
-    Pixel left = row[0];
-    for (int x = 1; x < ScreenWidth; ++x) left = row[x] = BlendColour(row[x], own, left, Amount);
-  }
+  if (UseAvx2()) return avx2::SmearRight(Amount);
+  SmearRightSse2(Amount);
 }
 
 void SmearBoth(std::uint8_t Amount) {
-  const std::uint32_t own = 256u - Amount;
-  for (int y = 0; y < ScreenHeight; ++y) {
-    const auto row = FrameRow(y);
-    // Rightwards first, then leftwards from the rightmost pixel, which keeps
-    // its value from the first pass; each pass feeds on its own results.
-    Pixel left = row[0];
-    for (int x = 1; x < ScreenWidth; ++x) left = row[x] = BlendColour(row[x], own, left, Amount);
-    Pixel right = row[ScreenWidth - 1];
-    for (int x = ScreenWidth - 2; x >= 0; --x) {
-      right = row[x] = BlendColour(row[x], own, right, Amount);
-    }
-  }
+  if (UseAvx2()) return avx2::SmearBoth(Amount);
+  SmearBothSse2(Amount);
 }
 
 void SoftenFrame() {
-  // Both neighbours come later in the walk, so they still hold their old
-  // values; the last pixel of a row takes the first of the next row as "next".
-  for (int i = 0; i < SoftenedPixels; ++i) {
-    FrameBuffer[i] = SoftenColour(FrameBuffer[i], FrameBuffer[i + 1], FrameBuffer[i + ScreenWidth]);
-  }
+  if (UseAvx2()) return avx2::SoftenFrame();
+  SoftenFrameSse2();
 }
 
 void WarpBlend(std::int32_t Amount) {
   EndMmx();
-  // Unsigned wrap-around keeps even a weight outside 0..256 well defined; the
-  // lane mask in BlendColour keeps every result a byte.
-  const std::uint32_t source = static_cast<std::uint32_t>(Amount);
-  const std::uint32_t target = 256u - source;
-  for (int i = 0; i < WarpTableSize; ++i) {
-    const auto t = static_cast<std::uint32_t>(WarpTargets[i]);
-    const auto s = static_cast<std::uint32_t>(WarpSources[i]);
-    // A negative index wraps to a huge unsigned one: one test rejects both.
-    if (t >= static_cast<std::uint32_t>(ScreenPixels) ||
-        s >= static_cast<std::uint32_t>(ScreenPixels)) {
-      continue;
-    }
-    FrameBuffer[t] = BlendColour(FrameBuffer[t], target, FrameBuffer[s], source);
+  if (Amount < 0 || Amount > 256) {
+    // Outside 0..256 the weights wrap around in 32 bits, which the 16-bit
+    // lanes of the vector steps cannot follow; no scene asks for it.
+    reference::WarpBlend(Amount);
+  } else if (UseAvx2()) {
+    avx2::WarpBlend(static_cast<std::uint32_t>(Amount));
+  } else {
+    WarpBlendSse2(static_cast<std::uint32_t>(Amount));
   }
   EndMmx();
 }

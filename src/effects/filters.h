@@ -7,12 +7,20 @@
 
 namespace brommel {
 
-void FillFrame(std::uint32_t Colour);   // every pixel := Colour
-void FadeFrame(std::uint8_t Level);     // every byte (top included) := b*Level >> 8
+void FillFrame(std::uint32_t Colour);      // every pixel := Colour
+void FadeFrame(std::uint8_t Level);        // every byte (top included) := b*Level >> 8
 void BrightenFrame(std::uint32_t Colour);  // every pixel := AddSaturated(pixel, Colour)
-void SmearRight(std::uint8_t Amount);   // rows, x = 1..511: ((255-A)c + A*left) >> 8
-void SmearBoth(std::uint8_t Amount);    // rows: right pass then left pass, weights sum 256
-void SoftenFrame();                     // i = 0..196095: (2c + next + below) >> 2
-void WarpBlend(std::int32_t Amount);    // table order: t := (A*s + (256-A)*t) >> 8
+void SmearRight(std::uint8_t Amount);      // rows, x = 1..511: ((255-A)c + A*left) >> 8
+void SmearBoth(std::uint8_t Amount);       // rows: right pass then left pass, weights sum 256
+void SoftenFrame();                        // i = 0..196095: (2c + next + below) >> 2
+void WarpBlend(std::int32_t Amount);       // table order: t := (A*s + (256-A)*t) >> 8
+
+// The vector width the filters run with. Every width gives the same bits;
+// the widest one the processor has is chosen at start, and tests and
+// benchmarks switch between them to check and time each one.
+enum class FilterWidth { Sse2, Avx2 };
+FilterWidth WidestFilterWidth();  // the widest this processor runs
+FilterWidth SelectedFilterWidth();
+void SelectFilterWidth(FilterWidth Width);  // narrowed to what the processor runs
 
 }  // namespace brommel

@@ -1,11 +1,16 @@
 // Environment-mapped mesh renderer: turns and scales a Mesh, maps each corner's
 // view normal to a ReflectionMap position and fills the faces with a strict
-// depth test. All arithmetic is 80-bit, rounded to float where values are
-// stored; integer edge arithmetic is 32-bit with wrap-around. Every read of
+// depth test. Results are those of 80-bit arithmetic rounded to float where
+// values are stored; the fast paths compute in doubles with an error bound
+// and take the 80-bit formula wherever a rounding could go either way.
+// Integer edge arithmetic is 32-bit with wrap-around. Every read of
 // ReflectionMap, FrameBuffer and DepthBuffer stays inside its buffer.
 #include "engine/env_renderer.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -23,6 +28,7 @@ using Extended = long double;
 constexpr Extended Pi = std::numbers::pi_v<long double>;
 constexpr float CosineLengthFloor = 0.00001f;  // keeps a zero-length vector from dividing by 0
 constexpr float HalfPi = 1.5707964f;           // pi/2 as a 32-bit float
+constexpr double AngleMargin = 0x1p-46;        // relative error allowance of the double angle
 
 // Map coordinates: angle 0..pi spreads over columns 1..1022 and rows 766..1,
 // so the outermost column and row on every side are never sampled.
@@ -49,7 +55,7 @@ std::int32_t WrapMul(std::int32_t A, std::int32_t B) {
 }
 // Truncating division; the one overflowing quotient (min / -1) wraps too.
 std::int32_t WrapDiv(std::int32_t A, std::int32_t B) {
-  return Wrap(std::int64_t{A} / B);
+  return B == -1 ? WrapSub(0, A) : A / B;
 }
 
 // Nearest integer, ties to even, kept to its low 32 bits. Values that have no
@@ -131,15 +137,18 @@ std::array<EnvCorner, MaxMeshVertices> VertexCorners;
 // Whether a vertex lies strictly in front of the eye (Z + ProjectionDistance < 0).
 std::array<bool, MaxMeshVertices> VertexInFront;
 
-EnvCorner ProjectVertex(const MeshVector& P, const MeshVector& N, Extended Distance) {
+using AngleRule = float (*)(float);
+
+EnvCorner ProjectVertex(const MeshVector& P, const MeshVector& N, Extended Distance,
+                        AngleRule Angle) {
   const EnvVector towardsLeft{-1.0f, 0.0f, 0.0f};
   const EnvVector towardsUp{0.0f, -1.0f, 0.0f};
   const float nx = static_cast<float>(N.X);
   const float ny = static_cast<float>(N.Y);
   const float nz = static_cast<float>(N.Z);
   EnvCorner corner;
-  corner.H = AngleFromCosine(VectorCosine(towardsLeft, {nx, 0.0f, nz}));
-  corner.V = AngleFromCosine(VectorCosine(towardsUp, {0.0f, ny, nz}));
+  corner.H = Angle(VectorCosine(towardsLeft, {nx, 0.0f, nz}));
+  corner.V = Angle(VectorCosine(towardsUp, {0.0f, ny, nz}));
   const Extended z = static_cast<Extended>(P.Z) + Distance;
   corner.X = WrapAdd(NearestWrapped(Distance * static_cast<Extended>(P.X) / z), ScreenCentreX);
   corner.Y = WrapAdd(NearestWrapped(Distance * static_cast<Extended>(P.Y) / z), ScreenCentreY);
@@ -154,6 +163,132 @@ bool VertexIndexValid(std::int32_t Index, std::int32_t LastVertex) {
 // The highest index of an array of Capacity entries that Last may name.
 std::int32_t LastUsable(std::int32_t Last, int Capacity) {
   return std::min(Last, Capacity - 1);
+}
+
+// A float that the plain formula From + (To - From) * Step / Count gives in
+// 80 bits, taken from doubles instead: From + Step * Slope, with Slope from a
+// division or a product with 1 / Count, is within 2^-50.6 (|From| + |To|) of
+// the 80-bit value for 0 <= Step <= Count, so where
+// the value minus and plus Margin = 2^-48 (|From| + |To|) round to the same
+// float, that float is the result; elsewhere the 80-bit formula decides.
+struct FloatRamp {
+  float From, To;
+  std::int32_t Count;
+  double Start, Slope, Margin;
+};
+
+constexpr double RampMarginScale = 0x1p-48;
+
+FloatRamp MakeRamp(float From, float To, std::int32_t Count) {
+  const double from = From, to = To;
+  return {From,
+          To,
+          Count,
+          from,
+          (to - from) / Count,
+          RampMarginScale * (std::fabs(from) + std::fabs(to))};
+}
+
+// 1 / Width for the widths a span can have, so spans need no division.
+constexpr int MaxSpanWidth = ScreenWidth - 1;
+const std::array<double, MaxSpanWidth + 1> SpanReciprocals = [] {
+  std::array<double, MaxSpanWidth + 1> table{};
+  for (int width = 1; width <= MaxSpanWidth; ++width) table[width] = 1.0 / width;
+  return table;
+}();
+
+// A span's depth ramp over Width (1..511) steps.
+FloatRamp MakeSpanRamp(float From, float To, std::int32_t Width) {
+  const double from = From, to = To;
+  return {From,
+          To,
+          Width,
+          from,
+          (to - from) * SpanReciprocals[Width],
+          RampMarginScale * (std::fabs(from) + std::fabs(to))};
+}
+
+float RampAt(const FloatRamp& Ramp, std::int32_t Step) {
+  const double estimate = Ramp.Start + Step * Ramp.Slope;
+  const float low = static_cast<float>(estimate - Ramp.Margin);
+  const float high = static_cast<float>(estimate + Ramp.Margin);
+  // Equal bits and not NaN; -0 against +0 falls back, as the sign could go either way.
+  if (std::bit_cast<std::uint32_t>(low) == std::bit_cast<std::uint32_t>(high) && low == low) {
+    return low;
+  }
+  return InterpolateEdge(Ramp.From, Ramp.To, Step, Ramp.Count);
+}
+
+// Map column and row from doubles: Steps * H (or V) is within 2^-41 of the
+// 80-bit quotient, so a value more than 2^-30 away from a half rounds the
+// same; NaN and values beyond the map go to the plain form, which clamps.
+constexpr double NearHalf = 0.5 - 0x1p-30;
+constexpr double ColumnStepsPerRadian = MapColumnSteps / std::numbers::pi;
+constexpr double RowStepsPerRadian = MapRowSteps / std::numbers::pi;
+
+// The nearest integer to Value with ties to even (the conversion follows the
+// default rounding mode), and how far Value lies from it; NaN and values
+// beyond 32 bits give the lowest integer and an offset that fails any test.
+std::int32_t NearestInteger(double Value, double& Offset) {
+  const std::int32_t nearest = _mm_cvtsd_si32(_mm_set_sd(Value));
+  Offset = std::fabs(Value - nearest);
+  return nearest;
+}
+
+std::int32_t MapColumnFast(float H) {
+  double offset;
+  const std::int32_t nearest = NearestInteger(H * ColumnStepsPerRadian, offset);
+  if (offset < NearHalf && nearest >= 0 && nearest <= MapColumnSteps) return nearest + 1;
+  return MapColumn(H);
+}
+
+std::int32_t MapRowFast(float V) {
+  double offset;
+  const std::int32_t nearest = NearestInteger(V * RowStepsPerRadian, offset);
+  if (offset < NearHalf && nearest >= 0 && nearest <= MapRowSteps) return MapRowBottom - nearest;
+  return MapRow(V);
+}
+
+// (Rise * Step) div Count + From for 0 <= Step <= Count <= 511 and |Rise| <=
+// 1023, from doubles: the product with Rise times the rounded 1 / Count is
+// within 2^-40 of the quotient, whose distance from the next integer towards zero is
+// at least 1/511 unless it is one; a nudge of 2^-20 away from zero makes the
+// truncation land on the exact quotient's.
+struct IntegerRamp {
+  std::int32_t From;
+  double Slope, Nudge;
+};
+
+constexpr double IntegerRampNudge = 0x1p-20;
+
+IntegerRamp MakeIntegerRamp(std::int32_t From, std::int32_t To, std::int32_t Width) {
+  const std::int32_t rise = To - From;
+  return {From, rise * SpanReciprocals[Width], rise < 0 ? -IntegerRampNudge : IntegerRampNudge};
+}
+
+std::int32_t IntegerRampAt(const IntegerRamp& Ramp, std::int32_t Step) {
+  return Ramp.From + static_cast<std::int32_t>(Step * Ramp.Slope + Ramp.Nudge);
+}
+
+// One edge of a triangle from corner A down to corner B, walked row by row.
+struct EnvEdge {
+  std::int32_t X, Y, Rise, Rows;  // A.X, A.Y, B.X - A.X, B.Y - A.Y (wrapping)
+  FloatRamp Depth, H, V;
+};
+
+EnvEdge MakeEdge(const EnvCorner& A, const EnvCorner& B) {
+  const std::int32_t rows = WrapSub(B.Y, A.Y);
+  return {A.X,
+          A.Y,
+          WrapSub(B.X, A.X),
+          rows,
+          MakeRamp(A.Depth, B.Depth, rows),
+          MakeRamp(A.H, B.H, rows),
+          MakeRamp(A.V, B.V, rows)};
+}
+
+std::int32_t EdgeColumn(const EnvEdge& Edge, std::int32_t Row) {
+  return WrapAdd(WrapDiv(WrapMul(WrapSub(Row, Edge.Y), Edge.Rise), Edge.Rows), Edge.X);
 }
 
 }  // namespace
@@ -195,7 +330,8 @@ void TransformMesh(Mesh& Target) {
 }
 
 void ClearDepth(float Value) {
-  DepthBuffer.fill(Value);
+  const __m128 value = _mm_set1_ps(Value);
+  for (int i = 0; i < ScreenPixels; i += 4) _mm_storeu_ps(&DepthBuffer[i], value);
 }
 
 float VectorCosine(const EnvVector& P, const EnvVector& Q) {
@@ -207,21 +343,41 @@ float VectorCosine(const EnvVector& P, const EnvVector& Q) {
   return RoundToFloat((p1 * q1 + p2 * q2 + p3 * q3) / length);
 }
 
-float AngleFromCosine(float C) {
-  if (C < 0.0f) return RoundToFloat(Pi - AngleFromCosine(-C));
+float AngleFromCosineReference(float C) {
+  if (C < 0.0f) return RoundToFloat(Pi - AngleFromCosineReference(-C));
   if (C == 0.0f) return HalfPi;
   const Extended c = C;
   return RoundToFloat(std::atan(std::sqrt((1.0L - c * c) / c)));
 }
 
-void DrawEnvMesh(const Mesh& Source) {
+float AngleFromCosine(float C) {
+  if (C < 0.0f) return RoundToFloat(Pi - AngleFromCosine(-C));
+  if (C == 0.0f) return HalfPi;
+  // In doubles the angle is within 2^-50 of the 80-bit one, relatively; where
+  // it is more than 2^-46 from a float rounding boundary, both round alike.
+  // NaN and cosines beyond 1 fail the test and take the 80-bit form.
+  const double c = C;
+  const double angle = std::atan(std::sqrt((1.0 - c * c) / c));
+  const float low = static_cast<float>(angle * (1 - AngleMargin));
+  const float high = static_cast<float>(angle * (1 + AngleMargin));
+  if (low == high) return low;
+  return AngleFromCosineReference(C);
+}
+
+namespace {
+
+// The per-vertex work and the face tests of a mesh draw; Angle maps a
+// cosine to a map angle, Fill draws each face that passes.
+template <typename Filler>
+void DrawMeshWith(const Mesh& Source, AngleRule Angle, Filler Fill) {
   const Extended distance = ProjectionDistance;
   const std::int32_t lastVertex = LastUsable(Source.LastVertex, MaxMeshVertices);
   for (std::int32_t i = 0; i <= lastVertex; ++i) {
     const MeshVector& p = Source.ViewVertices[i];
     // NaN compares false, so a NaN depth counts as not in front.
     VertexInFront[i] = static_cast<Extended>(p.Z) + distance < 0;
-    if (VertexInFront[i]) VertexCorners[i] = ProjectVertex(p, Source.ViewNormals[i], distance);
+    if (VertexInFront[i])
+      VertexCorners[i] = ProjectVertex(p, Source.ViewNormals[i], distance, Angle);
   }
 
   const std::int32_t lastFace = LastUsable(Source.LastFace, MaxMeshFaces);
@@ -240,11 +396,14 @@ void DrawEnvMesh(const Mesh& Source) {
     if (!(Source.ViewVertices[face.A].Z > 0)) continue;
     // A corner at or behind the eye has no meaningful projection.
     if (!VertexInFront[face.A] || !VertexInFront[face.B] || !VertexInFront[face.C]) continue;
-    FillEnvTriangle(VertexCorners[face.A], VertexCorners[face.B], VertexCorners[face.C]);
+    Fill(VertexCorners[face.A], VertexCorners[face.B], VertexCorners[face.C]);
   }
 }
 
-void FillEnvTriangle(EnvCorner V1, EnvCorner V2, EnvCorner V3) {
+// Sorts the corners by row and splits a flat top; true when the triangle is
+// ready to walk, false when it has been drawn as two moved copies by Fill.
+template <typename Filler>
+bool SortOrSplit(EnvCorner& V1, EnvCorner& V2, EnvCorner& V3, Filler Fill) {
   if (V1.Y > V2.Y) std::swap(V1, V2);
   if (V1.Y > V3.Y) std::swap(V1, V3);
   if (V2.Y > V3.Y) std::swap(V2, V3);
@@ -254,37 +413,324 @@ void FillEnvTriangle(EnvCorner V1, EnvCorner V2, EnvCorner V3) {
   if (V1.Y == V2.Y) {
     EnvCorner moved = V1;
     moved.Y = WrapAdd(V1.Y, 1);
-    FillEnvTriangle(moved, V2, V3);
+    Fill(moved, V2, V3);
     moved.Y = WrapSub(V1.Y, 1);
-    FillEnvTriangle(moved, V2, V3);
+    Fill(moved, V2, V3);
+    return false;
+  }
+  return true;
+}
+
+// Whether a span from XA to XB draws anything once clamped to the screen.
+bool SpanVisible(std::int32_t XA, std::int32_t XB) {
+  return std::clamp(XA, 0, LastScreenColumn) < std::clamp(XB, 0, LastScreenColumn);
+}
+
+}  // namespace
+
+void DrawEnvMesh(const Mesh& Source) {
+  DrawMeshWith(Source, AngleFromCosine, FillEnvTriangle);
+}
+
+void DrawEnvMeshReference(const Mesh& Source) {
+  DrawMeshWith(Source, AngleFromCosineReference, FillEnvTriangleReference);
+}
+
+void FillEnvTriangle(EnvCorner V1, EnvCorner V2, EnvCorner V3) {
+  if (!SortOrSplit(V1, V2, V3, FillEnvTriangle)) return;
+  // The ramps need every row count and step to fit 32 bits; a triangle
+  // taller than that (from a corner projected almost onto the eye plane)
+  // takes the plain walk with its wrapping arithmetic.
+  if (std::int64_t{V3.Y} - V1.Y > std::numeric_limits<std::int32_t>::max()) {
+    FillEnvTriangleReference(V1, V2, V3);
     return;
   }
 
+  const EnvEdge longEdge = MakeEdge(V1, V3);
+  const EnvEdge upperEdge = MakeEdge(V1, V2);
+  const EnvEdge lowerEdge = MakeEdge(V2, V3);
   // Rows off screen draw nothing, so the walk is limited to the screen.
+  const std::int32_t firstRow = std::max<std::int32_t>(V1.Y, 0);
+  const std::int32_t lastRow = std::min<std::int32_t>(V3.Y, LastScreenRow);
+  for (std::int32_t i = firstRow; i <= lastRow; ++i) {
+    const EnvEdge& shortEdge = i <= V2.Y ? upperEdge : lowerEdge;
+    const EnvEdge* left = &longEdge;
+    const EnvEdge* right = &shortEdge;
+    std::int32_t leftX = EdgeColumn(longEdge, i);
+    std::int32_t rightX = EdgeColumn(shortEdge, i);
+    if (rightX < leftX) {
+      std::swap(left, right);
+      std::swap(leftX, rightX);
+    }
+    // The values at the ends matter only for a span that draws something.
+    if (!SpanVisible(leftX, rightX)) continue;
+    const std::int32_t leftStep = WrapSub(i, left->Y), rightStep = WrapSub(i, right->Y);
+    DrawEnvSpan(i, leftX, RampAt(left->Depth, leftStep), MapColumnFast(RampAt(left->H, leftStep)),
+                MapRowFast(RampAt(left->V, leftStep)), rightX, RampAt(right->Depth, rightStep),
+                MapColumnFast(RampAt(right->H, rightStep)),
+                MapRowFast(RampAt(right->V, rightStep)));
+  }
+}
+
+void FillEnvTriangleReference(EnvCorner V1, EnvCorner V2, EnvCorner V3) {
+  if (!SortOrSplit(V1, V2, V3, FillEnvTriangleReference)) return;
+
   const std::int32_t firstRow = std::max<std::int32_t>(V1.Y, 0);
   const std::int32_t lastRow = std::min<std::int32_t>(V3.Y, LastScreenRow);
   for (std::int32_t i = firstRow; i <= lastRow; ++i) {
     EnvCorner left = EdgePoint(V1, V3, i);
     EnvCorner right = i <= V2.Y ? EdgePoint(V1, V2, i) : EdgePoint(V2, V3, i);
     if (right.X < left.X) std::swap(left, right);
-    DrawEnvSpan(i, left.X, left.Depth, MapColumn(left.H), MapRow(left.V), right.X, right.Depth,
-                MapColumn(right.H), MapRow(right.V));
+    DrawEnvSpanReference(i, left.X, left.Depth, MapColumn(left.H), MapRow(left.V), right.X,
+                         right.Depth, MapColumn(right.H), MapRow(right.V));
   }
 }
 
-void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA, std::int32_t VA,
-                 std::int32_t XB, float DepthB, std::int32_t UB, std::int32_t VB) {
-  if (Y < 0 || Y > LastScreenRow) return;
+namespace {
+
+// The clamps shared by both span forms; false when nothing is drawn.
+inline bool ClampSpan(std::int32_t Y, std::int32_t& XA, std::int32_t& UA, std::int32_t& VA,
+                      std::int32_t& XB, std::int32_t& UB, std::int32_t& VB) {
+  if (Y < 0 || Y > LastScreenRow) return false;
   XA = std::clamp(XA, 0, LastScreenColumn);
   XB = std::clamp(XB, 0, LastScreenColumn);
-  if (XB <= XA) return;
+  if (XB <= XA) return false;
   // Map ends from the filler always lie inside the map; clamping them keeps
   // any other caller inside it too (values in between stay between the ends).
   UA = std::clamp(UA, 0, ReflectionWidth - 1);
   UB = std::clamp(UB, 0, ReflectionWidth - 1);
   VA = std::clamp(VA, 0, ReflectionHeight - 1);
   VB = std::clamp(VB, 0, ReflectionHeight - 1);
+  return true;
+}
 
+constexpr int SpanGroup = 4;     // pixels per SSE2 step of the span loop
+constexpr int MapRowShift = 10;  // map index = v << 10 | u
+static_assert(ReflectionWidth == 1 << MapRowShift);
+
+// Lanes named in Unsure (bit k for step Step + k) := the 80-bit value.
+template <std::size_t Lanes>
+void RecomputeUnsure(const FloatRamp& Ramp, std::int32_t Step, int Unsure, float (&Values)[Lanes]) {
+  for (; Unsure != 0; Unsure &= Unsure - 1) {
+    const int k = std::countr_zero(static_cast<unsigned>(Unsure));
+    Values[k] = InterpolateEdge(Ramp.From, Ramp.To, Step + k, Ramp.Count);
+  }
+}
+
+// The lane masks for "the first n lanes", n = 0..4.
+struct LeadingLaneTable {
+  alignas(16) std::int32_t Words[SpanGroup + 1][SpanGroup];
+};
+const LeadingLaneTable LeadingLanes = [] {
+  LeadingLaneTable table{};
+  for (int n = 0; n <= SpanGroup; ++n) {
+    for (int k = 0; k < n; ++k) table.Words[n][k] = -1;
+  }
+  return table;
+}();
+
+// One span drawn four pixels at a time with SSE2: depths from the ramp (lanes
+// whose rounding is in doubt recomputed one by one), the strict depth test,
+// and the map reads, with no branch on single pixels. Lanes that fail the
+// test are written back as they were.
+class SpanGroups {
+ public:
+  SpanGroups(std::int32_t First, const FloatRamp& Depth, const IntegerRamp& U, const IntegerRamp& V)
+      : first_(First),
+        depth_(Depth),
+        start_(_mm_set1_pd(Depth.Start)),
+        slope_(_mm_set1_pd(Depth.Slope)),
+        margin_(_mm_set1_pd(Depth.Margin)),
+        uSlope_(_mm_set1_pd(U.Slope)),
+        uNudge_(_mm_set1_pd(U.Nudge)),
+        vSlope_(_mm_set1_pd(V.Slope)),
+        vNudge_(_mm_set1_pd(V.Nudge)),
+        mapFrom_(_mm_set1_epi32(V.From * ReflectionWidth + U.From)) {}
+
+  // Steps Step..Step+3, of which the first Lanes belong to the span. A pixel
+  // done twice stays the same: the second time its depth no longer passes.
+  void Draw(std::int32_t Step, int Lanes) const {
+    const __m128d steps01 = _mm_add_pd(_mm_set1_pd(Step), _mm_setr_pd(0, 1));
+    const __m128d steps23 = _mm_add_pd(_mm_set1_pd(Step), _mm_setr_pd(2, 3));
+    const __m128d estimate01 = _mm_add_pd(start_, _mm_mul_pd(steps01, slope_));
+    const __m128d estimate23 = _mm_add_pd(start_, _mm_mul_pd(steps23, slope_));
+    const __m128 low = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(estimate01, margin_)),
+                                     _mm_cvtpd_ps(_mm_sub_pd(estimate23, margin_)));
+    const __m128 high = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(estimate01, margin_)),
+                                      _mm_cvtpd_ps(_mm_add_pd(estimate23, margin_)));
+    const __m128i inSpan =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(LeadingLanes.Words[Lanes]));
+    const __m128i sure =
+        _mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high)),
+                      _mm_castps_si128(_mm_cmpord_ps(low, low)));
+    __m128 z = low;
+    if (const int unsure = _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(sure, inSpan)))) {
+      alignas(16) float lanes[SpanGroup];
+      _mm_store_ps(lanes, z);
+      RecomputeUnsure(depth_, Step, unsure, lanes);
+      z = _mm_load_ps(lanes);
+    }
+    float* const depthAt = &DepthBuffer[first_ + Step];
+    const __m128 stored = _mm_loadu_ps(depthAt);
+    // Strictly nearer (false for NaN, as the plain test) and inside the span.
+    const __m128 nearer = _mm_and_ps(_mm_cmpgt_ps(stored, z), _mm_castsi128_ps(inSpan));
+    if (_mm_movemask_ps(nearer) == 0) return;
+    _mm_storeu_ps(depthAt, _mm_or_ps(_mm_and_ps(nearer, z), _mm_andnot_ps(nearer, stored)));
+    // Map index (v * 1024 + u) of every lane, between the span's ends; lanes
+    // beyond a short span's end read the map's first pixel instead.
+    const __m128i mapSteps =
+        _mm_add_epi32(_mm_slli_epi32(MapSteps(steps01, steps23, vSlope_, vNudge_), MapRowShift),
+                      MapSteps(steps01, steps23, uSlope_, uNudge_));
+    const __m128i index = _mm_and_si128(inSpan, _mm_add_epi32(mapFrom_, mapSteps));
+    alignas(16) std::int32_t at[SpanGroup];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+    const __m128i map = _mm_setr_epi32(
+        static_cast<int>(ReflectionMap[at[0]]), static_cast<int>(ReflectionMap[at[1]]),
+        static_cast<int>(ReflectionMap[at[2]]), static_cast<int>(ReflectionMap[at[3]]));
+    auto* const frameAt = reinterpret_cast<__m128i*>(&FrameBuffer[first_ + Step]);
+    const __m128i drawn = _mm_castps_si128(nearer);
+    _mm_storeu_si128(frameAt, _mm_or_si128(_mm_and_si128(drawn, map),
+                                           _mm_andnot_si128(drawn, _mm_loadu_si128(frameAt))));
+  }
+
+ private:
+  // trunc(step * Slope + Nudge) for the four steps (see IntegerRamp).
+  static __m128i MapSteps(__m128d Steps01, __m128d Steps23, __m128d Slope, __m128d Nudge) {
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(Steps01, Slope), Nudge)),
+                              _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(Steps23, Slope), Nudge)));
+  }
+
+  std::int32_t first_;
+  const FloatRamp& depth_;
+  __m128d start_, slope_, margin_, uSlope_, uNudge_, vSlope_, vNudge_;
+  __m128i mapFrom_;
+};
+
+// The whole span eight pixels at a time with AVX2, the same double operations
+// as the SSE2 groups; masked loads, stores and gathers keep the lanes past the
+// span's end from touching memory.
+constexpr int WideGroup = 8;
+
+// A window of eight lane masks: the first n lanes of &LeadingWide[8 - n].
+alignas(32) const std::int32_t LeadingWide[2 * WideGroup] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                             0,  0,  0,  0,  0,  0,  0,  0};
+
+// trunc(step * Slope + Nudge) for eight steps (see IntegerRamp).
+__attribute__((target("avx2"))) inline __m256i WideMapSteps(__m256d Low, __m256d High,
+                                                            __m256d Slope, __m256d Nudge) {
+  return _mm256_setr_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(Low, Slope), Nudge)),
+                           _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(High, Slope), Nudge)));
+}
+
+// Eight doubles rounded to floats.
+__attribute__((target("avx2"))) inline __m256 WideFloats(__m256d Low, __m256d High) {
+  return _mm256_setr_m128(_mm256_cvtpd_ps(Low), _mm256_cvtpd_ps(High));
+}
+
+__attribute__((target("avx2"))) void DrawSpanWide(std::int32_t First, std::int32_t Width,
+                                                  const FloatRamp& Depth, const IntegerRamp& U,
+                                                  const IntegerRamp& V) {
+  const __m256d start = _mm256_set1_pd(Depth.Start), slope = _mm256_set1_pd(Depth.Slope);
+  const __m256d margin = _mm256_set1_pd(Depth.Margin);
+  const __m256d uSlope = _mm256_set1_pd(U.Slope), uNudge = _mm256_set1_pd(U.Nudge);
+  const __m256d vSlope = _mm256_set1_pd(V.Slope), vNudge = _mm256_set1_pd(V.Nudge);
+  const __m256i mapFrom = _mm256_set1_epi32(V.From * ReflectionWidth + U.From);
+  const __m256d firstFour = _mm256_setr_pd(0, 1, 2, 3);
+  const std::int32_t pixels = Width + 1;
+  for (std::int32_t step = 0; step < pixels; step += WideGroup) {
+    const int lanes = std::min(WideGroup, pixels - step);
+    const __m256i inSpan =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&LeadingWide[WideGroup - lanes]));
+    const __m256d steps0 = _mm256_add_pd(_mm256_set1_pd(step), firstFour);
+    const __m256d steps4 = _mm256_add_pd(steps0, _mm256_set1_pd(4));
+    const __m256d estimate0 = _mm256_add_pd(start, _mm256_mul_pd(steps0, slope));
+    const __m256d estimate4 = _mm256_add_pd(start, _mm256_mul_pd(steps4, slope));
+    const __m256 low =
+        WideFloats(_mm256_sub_pd(estimate0, margin), _mm256_sub_pd(estimate4, margin));
+    const __m256 high =
+        WideFloats(_mm256_add_pd(estimate0, margin), _mm256_add_pd(estimate4, margin));
+    const __m256i sure =
+        _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_castps_si256(low), _mm256_castps_si256(high)),
+                         _mm256_castps_si256(_mm256_cmp_ps(low, low, _CMP_ORD_Q)));
+    __m256 z = low;
+    if (const int unsure =
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(sure, inSpan)))) {
+      alignas(32) float exact[WideGroup];
+      _mm256_store_ps(exact, z);
+      RecomputeUnsure(Depth, step, unsure, exact);
+      z = _mm256_load_ps(exact);
+    }
+    float* const depthAt = &DepthBuffer[First + step];
+    const __m256 stored = _mm256_maskload_ps(depthAt, inSpan);
+    // Strictly nearer (false for NaN, as the plain test) and inside the span.
+    const __m256i nearer =
+        _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(stored, z, _CMP_GT_OQ)), inSpan);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(nearer)) == 0) continue;
+    _mm256_maskstore_ps(depthAt, nearer, z);
+    const __m256i index = _mm256_add_epi32(
+        mapFrom, _mm256_add_epi32(
+                     _mm256_slli_epi32(WideMapSteps(steps0, steps4, vSlope, vNudge), MapRowShift),
+                     WideMapSteps(steps0, steps4, uSlope, uNudge)));
+    const __m256i map = _mm256_mask_i32gather_epi32(
+        _mm256_setzero_si256(), reinterpret_cast<const int*>(ReflectionMap.data()), index, nearer,
+        sizeof(Pixel));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(&FrameBuffer[First + step]), nearer, map);
+  }
+}
+
+const bool ProcessorHasAvx2 = [] {
+  __builtin_cpu_init();  // static initialisers may run before the library has probed
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+bool WideSpansAllowed = true;
+
+}  // namespace
+
+void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA, std::int32_t VA,
+                 std::int32_t XB, float DepthB, std::int32_t UB, std::int32_t VB) {
+  if (!ClampSpan(Y, XA, UA, VA, XB, UB, VB)) return;
+  const std::int32_t width = XB - XA;
+  const FloatRamp depth = MakeSpanRamp(DepthA, DepthB, width);
+  const IntegerRamp u = MakeIntegerRamp(UA, UB, width);
+  const IntegerRamp v = MakeIntegerRamp(VA, VB, width);
+  const std::int32_t first = Y * ScreenWidth + XA;
+  if (ProcessorHasAvx2 && WideSpansAllowed) {
+    DrawSpanWide(first, width, depth, u, v);
+    return;
+  }
+  const std::int32_t pixels = width + 1;
+  const SpanGroups groups(first, depth, u, v);
+  if (pixels >= SpanGroup) {
+    std::int32_t step = 0;
+    for (; step + SpanGroup <= pixels; step += SpanGroup) groups.Draw(step, SpanGroup);
+    // The rest as one more group ending at the last pixel, overlapping the
+    // group before it.
+    if (step < pixels) groups.Draw(pixels - SpanGroup, SpanGroup);
+  } else if (first + SpanGroup <= ScreenPixels) {
+    // A span of two or three pixels as one group with its other lanes left
+    // as they were (they lie inside the buffers).
+    groups.Draw(0, pixels);
+  } else {
+    for (std::int32_t step = 0; step <= width; ++step) {
+      const float z = RampAt(depth, step);
+      float& stored = DepthBuffer[first + step];
+      if (stored > z) {
+        stored = z;
+        FrameBuffer[first + step] =
+            ReflectionMap[IntegerRampAt(v, step) * ReflectionWidth + IntegerRampAt(u, step)];
+      }
+    }
+  }
+}
+
+void AllowWideEnvSpans(bool Allowed) {
+  WideSpansAllowed = Allowed;
+}
+
+void DrawEnvSpanReference(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA,
+                          std::int32_t VA, std::int32_t XB, float DepthB, std::int32_t UB,
+                          std::int32_t VB) {
+  if (!ClampSpan(Y, XA, UA, VA, XB, UB, VB)) return;
   const Extended depthA = DepthA;
   const Extended depthRise = static_cast<Extended>(DepthB) - depthA;
   const std::int32_t width = XB - XA;

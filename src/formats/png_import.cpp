@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdint>
@@ -101,6 +102,22 @@ constexpr Pixel PackRgb(const png_byte* Rgb) {
   return Rgb[2] + 256u * Rgb[1] + 65536u * Rgb[0];
 }
 
+// PackRgb of each of Count pixels of Rgb into Out. All but the very last
+// pixel read four bytes at once (the fourth belongs to the next pixel and is
+// shifted out): on this little-endian machine the word is red, green, blue,
+// next in its bytes from the lowest; shifted up a byte and byte-swapped, it is
+// 0x00RRGGBB.
+void PackRgbRow(const png_byte* Rgb, Pixel* Out, std::size_t Count, bool LastRow) {
+  static_assert(std::endian::native == std::endian::little);
+  const std::size_t wordPixels = LastRow && Count > 0 ? Count - 1 : Count;
+  for (std::size_t x = 0; x < wordPixels; ++x) {
+    std::uint32_t word;
+    std::memcpy(&word, Rgb + x * RgbBytes, sizeof word);
+    Out[x] = __builtin_bswap32(word << 8);
+  }
+  for (std::size_t x = wordPixels; x < Count; ++x) Out[x] = PackRgb(Rgb + x * RgbBytes);
+}
+
 }  // namespace
 
 void LoadPng(const std::string& FileName) {
@@ -145,10 +162,11 @@ void LoadPng(const std::string& FileName) {
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgb.data() + y * rowBytes;
   if (!ReadRows(reader, rows.data())) ThrowDecodeError(FileName, reader);
 
+  // The rows lie one after the other in rgb, so only the last row's last
+  // pixel has no byte after it.
   for (png_uint_32 y = 0; y < height; ++y) {
-    const png_byte* in = rows[y];
-    Pixel* out = StagingImage.data() + static_cast<std::size_t>(y) * StagingSize;
-    for (png_uint_32 x = 0; x < width; ++x) out[x] = PackRgb(in + x * RgbBytes);
+    PackRgbRow(rows[y], StagingImage.data() + static_cast<std::size_t>(y) * StagingSize, width,
+               y + 1 == height);
   }
 }
 

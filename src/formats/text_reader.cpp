@@ -1,11 +1,15 @@
 // The shared number reader of the text data files. It holds the whole file in
 // memory and never reads past the end of it; the decimal syntax is checked
-// here, and the conversion to binary is left to the C library in the "C" locale.
+// here. Reals of up to 15 significant digits with small exponents, which is
+// what the data files hold, are converted exactly here; every other real goes
+// to the C library in the "C" locale. Both give the correctly rounded value.
 #include "formats/text_reader.h"
 
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +18,8 @@
 #include "formats/data_error.h"
 
 namespace brommel {
+
+std::uint64_t NumbersReadPastEnd = 0;
 
 namespace {
 
@@ -33,26 +39,124 @@ std::size_t CountDigits(std::string_view S) {
   return n;
 }
 
-// [+-] digits [. digits] | [+-] . digits, then [eE [+-] digits].
-bool IsDecimalReal(std::string_view S) {
-  if (!S.empty() && (S[0] == '+' || S[0] == '-')) S.remove_prefix(1);
-  const std::size_t whole = CountDigits(S);
+// A decimal real as Digits * 10^Exponent, with the sign apart. Exact is false
+// when the token has more significant digits than Digits holds or an exponent
+// beyond the cap below.
+struct Decimal {
+  bool Negative = false;
+  std::uint64_t Digits = 0;
+  int Exponent = 0;
+  bool Exact = true;
+};
+
+// Significant digits kept in Decimal::Digits; 10^19 still fits in 64 bits.
+constexpr std::uint64_t DigitsLimit = 1'000'000'000'000'000'000u;  // 10^18
+// Exponents beyond this are far past every float and double. A token whose
+// exponent reaches it is left to the C library, which sees the whole token.
+constexpr int ExponentCap = 100'000;
+
+// Moves D.Exponent by Step, marking D inexact once it reaches the cap.
+void ShiftExponent(Decimal& D, int Step) {
+  if (D.Exponent + Step > ExponentCap || D.Exponent + Step < -ExponentCap) {
+    D.Exact = false;
+    return;
+  }
+  D.Exponent += Step;
+}
+
+// Appends the digits at the start of S to Out.Digits; each digit kept after
+// the decimal point lowers Out.Exponent by one, each digit dropped before it
+// raises it by one. Returns how many digits there were.
+std::size_t TakeDigits(std::string_view S, Decimal& Out, bool Fraction) {
+  std::size_t n = 0;
+  for (; n < S.size() && IsDigit(S[n]); ++n) {
+    const unsigned digit = static_cast<unsigned>(S[n] - '0');
+    if (Out.Digits < DigitsLimit) {
+      Out.Digits = Out.Digits * 10 + digit;
+      if (Fraction) ShiftExponent(Out, -1);
+    } else {
+      if (digit != 0) Out.Exact = false;
+      if (!Fraction) ShiftExponent(Out, 1);
+    }
+  }
+  return n;
+}
+
+// Checks the syntax [+-] digits [. digits] | [+-] . digits, then
+// [eE [+-] digits], and splits the token into Out.
+bool ParseDecimal(std::string_view S, Decimal& Out) {
+  Out = Decimal{};
+  if (!S.empty() && (S[0] == '+' || S[0] == '-')) {
+    Out.Negative = S[0] == '-';
+    S.remove_prefix(1);
+  }
+  const std::size_t whole = TakeDigits(S, Out, false);
   S.remove_prefix(whole);
   std::size_t fraction = 0;
   if (!S.empty() && S[0] == '.') {
     S.remove_prefix(1);
-    fraction = CountDigits(S);
+    fraction = TakeDigits(S, Out, true);
     S.remove_prefix(fraction);
   }
   if (whole + fraction == 0) return false;
   if (!S.empty() && (S[0] == 'e' || S[0] == 'E')) {
     S.remove_prefix(1);
-    if (!S.empty() && (S[0] == '+' || S[0] == '-')) S.remove_prefix(1);
-    const std::size_t exponent = CountDigits(S);
-    if (exponent == 0) return false;
-    S.remove_prefix(exponent);
+    bool negative = false;
+    if (!S.empty() && (S[0] == '+' || S[0] == '-')) {
+      negative = S[0] == '-';
+      S.remove_prefix(1);
+    }
+    const std::size_t digits = CountDigits(S);
+    if (digits == 0) return false;
+    int exponent = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+      exponent = std::min(exponent * 10 + (S[i] - '0'), ExponentCap);
+    }
+    if (exponent == ExponentCap) Out.Exact = false;
+    ShiftExponent(Out, negative ? -exponent : exponent);
+    S.remove_prefix(digits);
   }
   return S.empty();
+}
+
+// Every power of ten up to 10^22 is exact in a double.
+constexpr int ExactPowersOfTen = 22;
+constexpr double PowersOfTen[ExactPowersOfTen + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Integers up to 2^53 are exact in a double.
+constexpr std::uint64_t ExactDoubleIntegers = std::uint64_t{1} << 53;
+
+// The correctly rounded double of D when one exact multiplication or division
+// gives it: the digits and the power of ten are both exact doubles, so the one
+// rounding of the operation is the only one. False otherwise.
+bool ExactDouble(const Decimal& D, double& Value) {
+  if (!D.Exact || D.Digits > ExactDoubleIntegers || D.Exponent < -ExactPowersOfTen ||
+      D.Exponent > ExactPowersOfTen) {
+    return false;
+  }
+  const auto digits = static_cast<double>(D.Digits);
+  const double value =
+      D.Exponent < 0 ? digits / PowersOfTen[-D.Exponent] : digits * PowersOfTen[D.Exponent];
+  Value = D.Negative ? -value : value;
+  return true;
+}
+
+// The correctly rounded float of D, through its correctly rounded double.
+// Every non-zero value ExactDouble gives lies in float's normal range
+// (between 1e-22 and 2^53 * 10^22), where the midpoints between floats are
+// doubles: rounding to a double never crosses one, so rounding that double to
+// float gives the direct result unless the double is a midpoint itself, which
+// is left to the C library.
+bool ExactFloat(const Decimal& D, float& Value) {
+  double value = 0;
+  if (!ExactDouble(D, value)) return false;
+  // Rounding to float drops the low 29 of the double's 52 fraction bits.
+  constexpr std::uint64_t DroppedBits = (std::uint64_t{1} << 29) - 1;
+  constexpr std::uint64_t Halfway = std::uint64_t{1} << 28;
+  if ((std::bit_cast<std::uint64_t>(value) & DroppedBits) == Halfway) return false;
+  Value = static_cast<float>(value);
+  return true;
 }
 
 // The "C" locale, so that "." is the decimal point whatever the process uses.
@@ -106,18 +210,22 @@ void TextInput::OpenOrFail(const std::string& Name) {
 }
 
 std::string_view TextInput::NextToken(std::size_t MaxLength) {
-  while (Position < Text.size() && IsBlank(Text[Position])) {
-    if (Text[Position] == '\n') ++Line;
-    ++Position;
-  }
-  TokenLine = Line;
-  TokenMissing = Position == Text.size();
-  const std::size_t start = Position;
-  while (Position < Text.size() && !IsBlank(Text[Position]) &&
-         (MaxLength == AnyTokenLength || Position - start < MaxLength)) {
-    ++Position;
-  }
-  return std::string_view(Text).substr(start, Position - start);
+  const char* const begin = Text.data();
+  const char* const end = begin + Text.size();
+  const char* p = begin + Position;
+  int line = Line;
+  for (; p != end && IsBlank(*p); ++p) line += *p == '\n';
+  Line = line;
+  TokenLine = line;
+  TokenMissing = p == end;
+  if (TokenMissing) ++NumbersReadPastEnd;
+  const char* const start = p;
+  const char* const stop =
+      MaxLength == AnyTokenLength || static_cast<std::size_t>(end - p) <= MaxLength ? end
+                                                                                    : p + MaxLength;
+  while (p != stop && !IsBlank(*p)) ++p;
+  Position = static_cast<std::size_t>(p - begin);
+  return std::string_view(start, static_cast<std::size_t>(p - start));
 }
 
 void TextInput::FailToken(std::string_view Token, const char* Expected) const {
@@ -130,23 +238,33 @@ std::int32_t TextInput::ReadInteger(std::size_t MaxLength) {
   std::string_view digits = token;
   const bool negative = digits[0] == '-';
   if (digits[0] == '+' || digits[0] == '-') digits.remove_prefix(1);
-  if (digits.empty() || CountDigits(digits) != digits.size()) FailToken(token, "an integer");
-  // Accumulate towards the limit of the sign so that -2147483648 fits.
+  if (digits.empty()) FailToken(token, "an integer");
+  // Accumulate towards the limit of the sign so that -2147483648 fits; a
+  // token that is not an integer at all is told as such even when it is long.
   const std::int64_t limit = negative ? std::int64_t{1} << 31 : (std::int64_t{1} << 31) - 1;
   std::int64_t value = 0;
+  bool outside = false;
   for (const char c : digits) {
+    if (!IsDigit(c)) FailToken(token, "an integer");
     value = value * 10 + (c - '0');
-    if (value > limit) Fail(TokenLine, ShowToken(token) + " is outside the 32-bit integer range");
+    if (value > limit) {
+      outside = true;
+      value = limit;
+    }
   }
+  if (outside) Fail(TokenLine, ShowToken(token) + " is outside the 32-bit integer range");
   return static_cast<std::int32_t>(negative ? -value : value);
 }
 
 double TextInput::ReadDouble() {
   const std::string_view token = NextToken(AnyTokenLength);
   if (token.empty()) return 0;
-  if (!IsDecimalReal(token)) FailToken(token, "a number");
+  Decimal decimal;
+  if (!ParseDecimal(token, decimal)) FailToken(token, "a number");
+  double value = 0;
+  if (ExactDouble(decimal, value)) return value;
   const std::string text(token);
-  const double value = strtod_l(text.c_str(), nullptr, CLocale());
+  value = strtod_l(text.c_str(), nullptr, CLocale());
   if (std::isinf(value)) Fail(TokenLine, ShowToken(token) + " is too large");
   return value;
 }
@@ -154,9 +272,12 @@ double TextInput::ReadDouble() {
 float TextInput::ReadFloat() {
   const std::string_view token = NextToken(AnyTokenLength);
   if (token.empty()) return 0;
-  if (!IsDecimalReal(token)) FailToken(token, "a number");
+  Decimal decimal;
+  if (!ParseDecimal(token, decimal)) FailToken(token, "a number");
+  float value = 0;
+  if (ExactFloat(decimal, value)) return value;
   const std::string text(token);
-  const float value = strtof_l(text.c_str(), nullptr, CLocale());
+  value = strtof_l(text.c_str(), nullptr, CLocale());
   if (std::isinf(value)) Fail(TokenLine, ShowToken(token) + " is too large for a 32-bit float");
   return value;
 }
@@ -164,7 +285,8 @@ float TextInput::ReadFloat() {
 float TextInput::ReadFloatViaExtended(std::size_t MaxLength) {
   const std::string_view token = NextToken(MaxLength);
   if (token.empty()) return 0;
-  if (!IsDecimalReal(token)) FailToken(token, "a number");
+  Decimal decimal;
+  if (!ParseDecimal(token, decimal)) FailToken(token, "a number");
   const std::string text(token);
   const long double extended = strtold_l(text.c_str(), nullptr, CLocale());
   const float value = static_cast<float>(extended);

@@ -3,6 +3,10 @@
 // over rows 128..255. Every frame starts from black and a cleared depth.
 #include "scenes/scene1.h"
 
+#include <emmintrin.h>
+
+#include <cstddef>
+
 #include "effects/filters.h"
 #include "effects/pixel_ops.h"
 #include "engine/env_renderer.h"
@@ -28,7 +32,18 @@ float TurnAngle(std::int32_t T, float Period) {
   return static_cast<float>(static_cast<long double>(T) / Period);
 }
 
+// The logo added with per-byte saturation, four pixels at a time (the
+// saturating add of every byte, top byte included, as AddSaturated does).
 void AddLogo() {
+  static_assert(Scene1Logo.size() % 4 == 0);
+  for (std::size_t i = 0; i < Scene1Logo.size(); i += 4) {
+    auto* frame = reinterpret_cast<__m128i*>(&FrameBuffer[LogoTop * ScreenWidth + i]);
+    const __m128i logo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Scene1Logo[i]));
+    _mm_storeu_si128(frame, _mm_adds_epu8(_mm_loadu_si128(frame), logo));
+  }
+}
+
+void AddLogoReference() {
   for (int y = 0; y < Scene1LogoHeight; ++y) {
     for (int x = 0; x < ScreenWidth; ++x) {
       Pixel& pixel = FrameBuffer[(LogoTop + y) * ScreenWidth + x];
@@ -37,9 +52,10 @@ void AddLogo() {
   }
 }
 
-}  // namespace
+using MeshDraw = void (*)(const Mesh&);
 
-void RenderScene1(std::int32_t T) {
+// One frame with the given forms of the mesh draw and the logo.
+void RenderWith(std::int32_t T, MeshDraw DrawMesh, void (*DrawLogo)()) {
   EndMmx();
   FillFrame(0);
   ClearDepth(0.0f);
@@ -47,12 +63,22 @@ void RenderScene1(std::int32_t T) {
   SetObjectMatrix(TurnAngle(T, TurnPeriodX), TurnAngle(T, TurnPeriodY), TurnAngle(T, TurnPeriodZ),
                   ObjectScale, ObjectScale, ObjectScale);
   TransformMesh(Scene1Mesh);
-  DrawEnvMesh(Scene1Mesh);
+  DrawMesh(Scene1Mesh);
   EndMmx();
   WarpBlend(WarpAmount);
   SmearRight(SmearAmount);
-  AddLogo();
+  DrawLogo();
   EndMmx();
+}
+
+}  // namespace
+
+void RenderScene1(std::int32_t T) {
+  RenderWith(T, DrawEnvMesh, AddLogo);
+}
+
+void RenderScene1Reference(std::int32_t T) {
+  RenderWith(T, DrawEnvMeshReference, AddLogoReference);
 }
 
 }  // namespace brommel

@@ -2,6 +2,8 @@
 // scratch from Scene4Frames and T; the frame index is kept in 0..5 for any T.
 #include "scenes/scene4.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <span>
 
@@ -45,6 +47,55 @@ Pixel CrossFadePixel(Pixel A, Pixel B, std::uint32_t Weight) {
   return result;
 }
 
+// The cross-fade of From into To with Weight, pixel by pixel into rows 0..383,
+// columns 216..511 of FrameBuffer.
+void CrossFadeReference(AnimationFrame From, AnimationFrame To, std::uint32_t Weight) {
+  for (int y = 0; y < ScreenHeight; ++y) {
+    for (int x = 0; x < Scene4FrameWidth; ++x) {
+      const int source = y * Scene4FrameWidth + x;
+      FrameBuffer[y * ScreenWidth + AreaLeft + x] =
+          CrossFadePixel(From[source], To[source], Weight);
+    }
+  }
+}
+
+// The same four pixels at a time, for weights 0..256: every product and sum
+// stays below 2^16 (255 * 256), so 16-bit lanes hold them exactly.
+constexpr int FadeGroup = 4;
+static_assert(Scene4FrameWidth % FadeGroup == 0);
+
+void CrossFadeFour(AnimationFrame From, AnimationFrame To, std::uint32_t Weight) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i toWeight = _mm_set1_epi16(static_cast<short>(Weight));
+  const __m128i fromWeight = _mm_set1_epi16(static_cast<short>(256 - Weight));
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  const auto blend = [&](__m128i A, __m128i B) {
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(B, toWeight), _mm_mullo_epi16(A, fromWeight)), 8);
+  };
+  for (int y = 0; y < ScreenHeight; ++y) {
+    for (int x = 0; x < Scene4FrameWidth; x += FadeGroup) {
+      const int source = y * Scene4FrameWidth + x;
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&From[source]));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&To[source]));
+      const __m128i low = blend(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+      const __m128i high = blend(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&FrameBuffer[y * ScreenWidth + AreaLeft + x]),
+                       _mm_and_si128(_mm_packus_epi16(low, high), colour));
+    }
+  }
+}
+
+// Fade-out in the second half, smear-in in the first third.
+void FadeOrSmear(std::int32_t T) {
+  if (T > FadeStart) {
+    FadeFrame(static_cast<std::uint8_t>(255 - Multiply32(T - FadeStart, 255) / FadeStart));
+  }
+  if (T < SmearLength) {
+    SmearBoth(static_cast<std::uint8_t>(254 - Multiply32(T, 254) / SmearLength));
+  }
+}
+
 }  // namespace
 
 CrossFade ComputeCrossFade(std::int32_t T) {
@@ -59,20 +110,22 @@ void RenderScene4(std::int32_t T) {
   const CrossFade blend = ComputeCrossFade(T);
   const AnimationFrame from = FrameAt(blend.Phase);
   const AnimationFrame to = FrameAt(blend.Phase + 1);
-  const auto weight = static_cast<std::uint32_t>(blend.Weight);
-  for (int y = 0; y < ScreenHeight; ++y) {
-    for (int x = 0; x < Scene4FrameWidth; ++x) {
-      const int source = y * Scene4FrameWidth + x;
-      FrameBuffer[y * ScreenWidth + AreaLeft + x] =
-          CrossFadePixel(from[source], to[source], weight);
-    }
+  // Times outside the scene can give weights beyond 0..256, whose wrapping
+  // 32-bit arithmetic only the pixel-by-pixel form follows.
+  if (blend.Weight >= 0 && blend.Weight <= 256) {
+    CrossFadeFour(from, to, static_cast<std::uint32_t>(blend.Weight));
+  } else {
+    CrossFadeReference(from, to, static_cast<std::uint32_t>(blend.Weight));
   }
-  if (T > FadeStart) {
-    FadeFrame(static_cast<std::uint8_t>(255 - Multiply32(T - FadeStart, 255) / FadeStart));
-  }
-  if (T < SmearLength) {
-    SmearBoth(static_cast<std::uint8_t>(254 - Multiply32(T, 254) / SmearLength));
-  }
+  FadeOrSmear(T);
+}
+
+void RenderScene4Reference(std::int32_t T) {
+  FillFrame(0);
+  const CrossFade blend = ComputeCrossFade(T);
+  CrossFadeReference(FrameAt(blend.Phase), FrameAt(blend.Phase + 1),
+                     static_cast<std::uint32_t>(blend.Weight));
+  FadeOrSmear(T);
 }
 
 }  // namespace brommel

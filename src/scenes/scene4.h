@@ -9,6 +9,9 @@
 namespace brommel {
 
 void RenderScene4(std::int32_t T);
+// The same frame with the cross-fade worked out pixel by pixel, kept to
+// check and time the four-pixels-at-a-time form against.
+void RenderScene4Reference(std::int32_t T);
 
 // Which pair of frames is shown at time T and how far the blend has got.
 struct CrossFade {

@@ -4,6 +4,8 @@
 // alone; particles and list rows are placed only inside their buffers.
 #include "scenes/scene5.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -39,6 +41,11 @@ constexpr std::int32_t ListLeft = 255;      // screen column of list column 0
 constexpr Pixel ListColour = 0x00FFFFFFu;
 constexpr std::int32_t FadeInLength = 15000;  // milliseconds
 
+// The sway column's allowance for the double sine (see SwayColumn), per
+// unit of angle times amplitude and of the size of the sum: eight times the
+// 2^-53 errors it has to cover.
+constexpr double SwayMarginScale = 0x1p-50;
+
 double DivideStored(Extended Numerator, Extended Denominator) {
   return static_cast<double>(Numerator / Denominator);
 }
@@ -55,39 +62,89 @@ void FillLayer(std::span<Particle> Layer, const LayerRecipe& Recipe) {
   }
 }
 
-void DrawParticles(std::span<const Particle> Layer, Pixel Colour, std::int32_t T) {
+using SwayColumnRule = std::int64_t (*)(long double, double, std::int32_t);
+
+void DrawParticles(std::span<const Particle> Layer, Pixel Colour, std::int32_t T,
+                   SwayColumnRule Sway) {
   const Extended t = T;
   for (const Particle& particle : Layer) {
     const std::int64_t row =
         std::llrint(t * particle.FallSpeed / 1000 + particle.BaseRow) % ScreenHeight;
-    const std::int64_t column =
-        std::llrint(std::sin(t * particle.SwayRate + particle.SwayPhase) * particle.SwayAmplitude +
-                    particle.BaseColumn) %
-        ScreenWidth;
+    const std::int64_t column = Sway(t * particle.SwayRate + particle.SwayPhase,
+                                     particle.SwayAmplitude, particle.BaseColumn) %
+                                ScreenWidth;
     // A negative column is not drawn; a negative row only comes from T < 0.
     if (column < 0 || row < 0) continue;
     FrameBuffer[row * ScreenWidth + column] = Colour;
   }
 }
 
-void SubtractOverlay() {
+void DrawAllParticles(std::int32_t T, SwayColumnRule Sway) {
+  DrawParticles(ParticleLayer1, Layer1Recipe.Colour, T, Sway);
+  DrawParticles(ParticleLayer2, Layer2Recipe.Colour, T, Sway);
+  DrawParticles(ParticleLayer3, Layer3Recipe.Colour, T, Sway);
+}
+
+void SubtractOverlayReference() {
   for (int i = 0; i < ScreenPixels; ++i) {
     const Pixel cut = Scene3Sub[i];
     if (cut != 0) FrameBuffer[i] = SubSaturated(FrameBuffer[i], cut);
   }
 }
 
-// The list moves up one row every 200 ms and repeats every 1280 rows; rows
-// whose list row would be negative stay without list pixels.
-void DrawList(std::int32_t T) {
+// Subtracting a cut-out pixel of 0 changes nothing, so every pixel can be
+// cut, four at a time with the per-byte saturating subtract.
+void SubtractOverlay() {
+  static_assert(ScreenPixels % 4 == 0);
+  for (int i = 0; i < ScreenPixels; i += 4) {
+    auto* frame = reinterpret_cast<__m128i*>(&FrameBuffer[i]);
+    const __m128i cut = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Scene3Sub[i]));
+    _mm_storeu_si128(frame, _mm_subs_epu8(_mm_loadu_si128(frame), cut));
+  }
+}
+
+// The list row shown in screen row Y at time T; negative when there is none.
+// The list moves up one row every 200 ms and repeats every 1280 rows.
+std::int32_t ListRow(std::int32_t T, std::int32_t Y) {
+  return (T / ListStepTime - (ScreenHeight - 1) + Y) % Scene5ListHeight;
+}
+
+void DrawListReference(std::int32_t T) {
   for (std::int32_t y = 0; y < ScreenHeight; ++y) {
-    const std::int32_t listRow = (T / ListStepTime - (ScreenHeight - 1) + y) % Scene5ListHeight;
+    const std::int32_t listRow = ListRow(T, y);
     if (listRow < 0) continue;
     for (std::int32_t x = 0; x < Scene5ListWidth; ++x) {
       if (Scene5List[listRow * Scene5ListWidth + x] != 0) {
         FrameBuffer[y * ScreenWidth + ListLeft + x] = ListColour;
       }
     }
+  }
+}
+
+// The same four list pixels at a time: white where the list pixel is not 0.
+void DrawList(std::int32_t T) {
+  static_assert(Scene5ListWidth % 4 == 0);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i white = _mm_set1_epi32(static_cast<int>(ListColour));
+  for (std::int32_t y = 0; y < ScreenHeight; ++y) {
+    const std::int32_t listRow = ListRow(T, y);
+    if (listRow < 0) continue;
+    for (std::int32_t x = 0; x < Scene5ListWidth; x += 4) {
+      const __m128i list = _mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(&Scene5List[listRow * Scene5ListWidth + x]));
+      auto* frame = reinterpret_cast<__m128i*>(&FrameBuffer[y * ScreenWidth + ListLeft + x]);
+      const __m128i keep = _mm_cmpeq_epi32(list, zero);
+      _mm_storeu_si128(frame, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(frame)),
+                                           _mm_andnot_si128(keep, white)));
+    }
+  }
+}
+
+void FadeIn(std::int32_t T) {
+  if (T < FadeInLength) {
+    // 32-bit product (wrapping), truncating division; the level is one byte.
+    const auto product = static_cast<std::int32_t>(std::int64_t{T} * 255);
+    FadeFrame(static_cast<std::uint8_t>(product / FadeInLength));
   }
 }
 
@@ -106,22 +163,48 @@ void InitScene5() {
   EndMmx();
 }
 
+std::int64_t SwayColumnReference(long double Angle, double Amplitude, std::int32_t Base) {
+  return std::llrint(std::sin(Angle) * Amplitude + Base);
+}
+
+std::int64_t SwayColumn(long double Angle, double Amplitude, std::int32_t Base) {
+  // The sine of the angle rounded to a double is within 2^-53 (|Angle| + 2)
+  // of the 80-bit sine; times the amplitude, plus the roundings of the
+  // product and the sum, the estimate stays within the margin of the 80-bit
+  // value, and where it lies further than that from a half both round alike.
+  const double angle = static_cast<double>(Angle);
+  const double estimate = std::sin(angle) * Amplitude + Base;
+  const double margin =
+      SwayMarginScale * ((std::fabs(angle) + 2) * std::fabs(Amplitude) + std::abs(Base) + 16);
+  // Nearest with ties to even, by the conversion's default rounding; values
+  // beyond 64 bits and NaN give a far-off integer and fall back.
+  const std::int64_t nearest = _mm_cvtsd_si64(_mm_set_sd(estimate));
+  if (std::fabs(estimate - static_cast<double>(nearest)) < 0.5 - margin) return nearest;
+  return SwayColumnReference(Angle, Amplitude, Base);
+}
+
 void RenderScene5(std::int32_t T) {
   EndMmx();
   FrameBuffer = Scene5Back;
-  DrawParticles(ParticleLayer1, Layer1Recipe.Colour, T);
-  DrawParticles(ParticleLayer2, Layer2Recipe.Colour, T);
-  DrawParticles(ParticleLayer3, Layer3Recipe.Colour, T);
+  DrawAllParticles(T, SwayColumn);
   SoftenFrame();
   EndMmx();
   SubtractOverlay();
   EndMmx();
   DrawList(T);
-  if (T < FadeInLength) {
-    // 32-bit product (wrapping), truncating division; the level is one byte.
-    const auto product = static_cast<std::int32_t>(std::int64_t{T} * 255);
-    FadeFrame(static_cast<std::uint8_t>(product / FadeInLength));
-  }
+  FadeIn(T);
+}
+
+void RenderScene5Reference(std::int32_t T) {
+  EndMmx();
+  FrameBuffer = Scene5Back;
+  DrawAllParticles(T, SwayColumnReference);
+  SoftenFrame();
+  EndMmx();
+  SubtractOverlayReference();
+  EndMmx();
+  DrawListReference(T);
+  FadeIn(T);
 }
 
 }  // namespace brommel

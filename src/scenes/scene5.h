@@ -12,5 +12,14 @@ namespace brommel {
 std::uint32_t RandomInt(std::uint32_t N);
 void InitScene5();
 void RenderScene5(std::int32_t T);
+// The same frame from the plain steps (every sway sine in 80 bits, the cut-out
+// and the list pixel by pixel), kept to check and time the fast ones against.
+void RenderScene5Reference(std::int32_t T);
+// The sway column of a particle before the wrap, nearest(sin(Angle) *
+// Amplitude + Base): the reference with the 80-bit sine, and the fast form
+// that takes the double sine unless the value lies within Margin of a
+// rounding boundary, where Margin covers the double sine's error.
+std::int64_t SwayColumnReference(long double Angle, double Amplitude, std::int32_t Base);
+std::int64_t SwayColumn(long double Angle, double Amplitude, std::int32_t Base);
 
 }  // namespace brommel

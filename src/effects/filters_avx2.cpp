@@ -1,0 +1,329 @@
+// The frame filters with 256-bit AVX2 vectors: eight pixels per step, four
+// rows per smear register, windows of eight warp entries. Each function
+// carries its own target attribute, so the rest of the build stays x86-64.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "effects/filters_simd.h"
+#include "state/frame.h"
+#include "state/warp.h"
+
+#define BROMMEL_AVX2 __attribute__((target("avx2")))
+
+namespace brommel::avx2 {
+
+namespace {
+
+BROMMEL_AVX2 inline __m256i LoadEight(int I) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(FrameBuffer.data() + I));
+}
+BROMMEL_AVX2 inline void StoreEight(int I, __m256i Pixels) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(FrameBuffer.data() + I), Pixels);
+}
+BROMMEL_AVX2 inline __m128i LoadFour(int I) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(FrameBuffer.data() + I));
+}
+BROMMEL_AVX2 inline void StoreFour(int I, __m128i Pixels) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(FrameBuffer.data() + I), Pixels);
+}
+
+// Per byte: floor((A + B) / 2). The rounding-up average minus the odd half.
+BROMMEL_AVX2 inline __m256i FloorAverage(__m256i A, __m256i B) {
+  const __m256i odd = _mm256_and_si256(_mm256_xor_si256(A, B), _mm256_set1_epi8(1));
+  return _mm256_sub_epi8(_mm256_avg_epu8(A, B), odd);
+}
+
+// Per-lane weights on pixels widened to 16-bit lanes (B, G, R, top): the top
+// lane keeps its own value through the weights 256 and 0.
+struct StepWeights {
+  __m256i own;
+  __m256i other;
+};
+
+BROMMEL_AVX2 inline StepWeights MakeStepWeights(std::uint32_t Own, std::uint32_t Other) {
+  const auto own = static_cast<short>(Own), other = static_cast<short>(Other);
+  return {_mm256_setr_epi16(own, own, own, 256, own, own, own, 256, own, own, own, 256, own, own,
+                            own, 256),
+          _mm256_setr_epi16(other, other, other, 0, other, other, other, 0, other, other, other, 0,
+                            other, other, other, 0)};
+}
+
+// (own*Own + other*Other) >> 8 per 16-bit lane; exact while the weights add
+// up to at most 256.
+BROMMEL_AVX2 inline __m256i WeighLanes(__m256i Own, __m256i Other, StepWeights W) {
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(Own, W.own), _mm256_mullo_epi16(Other, W.other)), 8);
+}
+
+// Smears: a column register holds pixel x of four rows, (x, y) and (x, y + 1)
+// in its low 128 bits, (x, y + 2) and (x, y + 3) in its high ones, one 16-bit
+// lane per byte. SmearRowQuads registers are in flight together.
+constexpr int SmearRowQuads = 4;
+constexpr int SmearRows = 4 * SmearRowQuads;
+static_assert(ScreenHeight % SmearRows == 0);
+
+using ColumnBlock = __m256i[4];  // columns X..X+3 of one row quad
+
+// Pixels X..X+3 of rows Y..Y+3 as four column registers.
+BROMMEL_AVX2 inline void LoadColumns(int Y, int X, ColumnBlock& Columns) {
+  const __m256i zero = _mm256_setzero_si256();
+  const int i = Y * ScreenWidth + X;
+  const __m256i even = _mm256_inserti128_si256(_mm256_castsi128_si256(LoadFour(i)),
+                                               LoadFour(i + 2 * ScreenWidth), 1);
+  const __m256i odd = _mm256_inserti128_si256(_mm256_castsi128_si256(LoadFour(i + ScreenWidth)),
+                                              LoadFour(i + 3 * ScreenWidth), 1);
+  const __m256i even01 = _mm256_unpacklo_epi8(even, zero),
+                even23 = _mm256_unpackhi_epi8(even, zero);
+  const __m256i odd01 = _mm256_unpacklo_epi8(odd, zero), odd23 = _mm256_unpackhi_epi8(odd, zero);
+  Columns[0] = _mm256_unpacklo_epi64(even01, odd01);
+  Columns[1] = _mm256_unpackhi_epi64(even01, odd01);
+  Columns[2] = _mm256_unpacklo_epi64(even23, odd23);
+  Columns[3] = _mm256_unpackhi_epi64(even23, odd23);
+}
+
+BROMMEL_AVX2 inline void StoreColumns(int Y, int X, const ColumnBlock& Columns) {
+  const int i = Y * ScreenWidth + X;
+  const __m256i even = _mm256_packus_epi16(_mm256_unpacklo_epi64(Columns[0], Columns[1]),
+                                           _mm256_unpacklo_epi64(Columns[2], Columns[3]));
+  const __m256i odd = _mm256_packus_epi16(_mm256_unpackhi_epi64(Columns[0], Columns[1]),
+                                          _mm256_unpackhi_epi64(Columns[2], Columns[3]));
+  StoreFour(i, _mm256_castsi256_si128(even));
+  StoreFour(i + ScreenWidth, _mm256_castsi256_si128(odd));
+  StoreFour(i + 2 * ScreenWidth, _mm256_extracti128_si256(even, 1));
+  StoreFour(i + 3 * ScreenWidth, _mm256_extracti128_si256(odd, 1));
+}
+
+template <int First>
+BROMMEL_AVX2 inline void SmearBlockRight(ColumnBlock& Columns, __m256i& Left, StepWeights W) {
+  for (int c = First; c < 4; ++c) Left = Columns[c] = WeighLanes(Columns[c], Left, W);
+}
+
+template <int Last>
+BROMMEL_AVX2 inline void SmearBlockLeft(ColumnBlock& Columns, __m256i& Right, StepWeights W) {
+  for (int c = Last; c >= 0; --c) Right = Columns[c] = WeighLanes(Columns[c], Right, W);
+}
+
+BROMMEL_AVX2 void SmearBandRight(int Y0, StepWeights W) {
+  __m256i left[SmearRowQuads];
+  for (int q = 0; q < SmearRowQuads; ++q) {
+    ColumnBlock columns;
+    LoadColumns(Y0 + 4 * q, 0, columns);
+    left[q] = columns[0];  // column 0 is never rewritten
+    SmearBlockRight<1>(columns, left[q], W);
+    StoreColumns(Y0 + 4 * q, 0, columns);
+  }
+  for (int x = 4; x < ScreenWidth; x += 4) {
+    for (int q = 0; q < SmearRowQuads; ++q) {
+      ColumnBlock columns;
+      LoadColumns(Y0 + 4 * q, x, columns);
+      SmearBlockRight<0>(columns, left[q], W);
+      StoreColumns(Y0 + 4 * q, x, columns);
+    }
+  }
+}
+
+// The leftward pass over one band: column 511 keeps its value and starts
+// the chain, x = 510 down to 0 each take their right neighbour's new value.
+BROMMEL_AVX2 void SmearBandLeft(int Y0, StepWeights W) {
+  __m256i right[SmearRowQuads];
+  constexpr int LastBlock = ScreenWidth - 4;
+  for (int q = 0; q < SmearRowQuads; ++q) {
+    ColumnBlock columns;
+    LoadColumns(Y0 + 4 * q, LastBlock, columns);
+    right[q] = columns[3];
+    SmearBlockLeft<2>(columns, right[q], W);
+    StoreColumns(Y0 + 4 * q, LastBlock, columns);
+  }
+  for (int x = LastBlock - 4; x >= 0; x -= 4) {
+    for (int q = 0; q < SmearRowQuads; ++q) {
+      ColumnBlock columns;
+      LoadColumns(Y0 + 4 * q, x, columns);
+      SmearBlockLeft<3>(columns, right[q], W);
+      StoreColumns(Y0 + 4 * q, x, columns);
+    }
+  }
+}
+
+// WarpBlend in windows of up to eight consecutive entries. The lanes 0..h-1
+// before the window's first "bad" lane h are done as one vector step, all
+// reads before all writes, which cannot differ from the table walk: their
+// indices lie in the frame and none reads a pixel (as source or target) that
+// an earlier lane writes. Lane h then starts the next window. A window whose
+// good lanes are too few to pay for a step is walked entry by entry.
+constexpr int WarpWindow = 8;
+constexpr int MinWarpStep = 4;  // good lanes below this: walk the window
+static_assert(WarpTableSize % WarpWindow == 0);
+
+BROMMEL_AVX2 inline __m256i LoadWarpEntries(const WarpTable& Table, int I) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Table.data() + I));
+}
+
+// Lanes whose index lies in 0..ScreenPixels-1 set to all ones; the sign flip
+// makes the signed compare unsigned, so a negative index counts as huge.
+BROMMEL_AVX2 inline __m256i IndicesInFrame(__m256i Indices) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(ScreenPixels ^ INT32_MIN),
+                            _mm256_xor_si256(Indices, _mm256_set1_epi32(INT32_MIN)));
+}
+
+// The number of lanes before the first lane set in Bad (8 when none is).
+BROMMEL_AVX2 inline int GoodLanes(__m256i Bad) {
+  const auto mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(Bad)));
+  return __builtin_ctz(mask | 1u << WarpWindow);
+}
+
+// For r = 1..7: lane j of the permutation brings lane j - r, and the mask
+// clears the lanes j < r that have no entry r places before them.
+struct EarlierLanes {
+  __m256i permutation;
+  __m256i mask;
+};
+
+BROMMEL_AVX2 inline EarlierLanes MakeEarlierLanes(int R) {
+  alignas(32) int permutation[WarpWindow], mask[WarpWindow];
+  for (int j = 0; j < WarpWindow; ++j) {
+    permutation[j] = (j - R) & (WarpWindow - 1);
+    mask[j] = j >= R ? -1 : 0;
+  }
+  return {_mm256_load_si256(reinterpret_cast<const __m256i*>(permutation)),
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(mask))};
+}
+
+// Bad lanes of a window whose targets are any pixels: an index outside the
+// frame, or a source or target equal to the target of an earlier lane.
+BROMMEL_AVX2 inline __m256i ScatteredWindowBadLanes(__m256i Targets, __m256i Sources,
+                                                    const EarlierLanes (&Earlier)[WarpWindow - 1]) {
+  const __m256i inside = _mm256_and_si256(IndicesInFrame(Targets), IndicesInFrame(Sources));
+  __m256i bad = _mm256_xor_si256(inside, _mm256_set1_epi32(-1));
+  // Indices plus one are at least 1, so the cleared lanes match nothing.
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i targets = _mm256_add_epi32(Targets, one);
+  const __m256i sources = _mm256_add_epi32(Sources, one);
+  for (const EarlierLanes& e : Earlier) {
+    const __m256i earlier =
+        _mm256_and_si256(_mm256_permutevar8x32_epi32(targets, e.permutation), e.mask);
+    bad = _mm256_or_si256(bad, _mm256_or_si256(_mm256_cmpeq_epi32(earlier, targets),
+                                               _mm256_cmpeq_epi32(earlier, sources)));
+  }
+  return bad;
+}
+
+// Eight target pixels blended towards their eight sources.
+BROMMEL_AVX2 inline __m256i BlendEight(__m256i Targets, __m256i Sources, StepWeights W) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low =
+      WeighLanes(_mm256_unpacklo_epi8(Targets, zero), _mm256_unpacklo_epi8(Sources, zero), W);
+  const __m256i high =
+      WeighLanes(_mm256_unpackhi_epi8(Targets, zero), _mm256_unpackhi_epi8(Sources, zero), W);
+  return _mm256_packus_epi16(low, high);
+}
+
+}  // namespace
+
+BROMMEL_AVX2 void FadeFrame(std::uint8_t Level) {
+  // b*Level >> 8 is the high half of (b << 8)*Level.
+  const __m256i level = _mm256_set1_epi16(Level);
+  const __m256i zero = _mm256_setzero_si256();
+  for (int i = 0; i < ScreenPixels; i += 8) {
+    const __m256i pixels = LoadEight(i);
+    const __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, pixels), level);
+    const __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, pixels), level);
+    StoreEight(i, _mm256_packus_epi16(low, high));
+  }
+}
+
+BROMMEL_AVX2 void BrightenFrame(std::uint32_t Colour) {
+  const __m256i colour = _mm256_set1_epi32(static_cast<int>(Colour));
+  for (int i = 0; i < ScreenPixels; i += 8) StoreEight(i, _mm256_adds_epu8(LoadEight(i), colour));
+}
+
+BROMMEL_AVX2 void SoftenFrame() {
+  // As the SSE2 version: every read is at or beyond the pixels written, so
+  // each step still sees the old frame.
+  const __m256i colour_mask = _mm256_set1_epi32(0x00FFFFFF);
+  for (int i = 0; i < ScreenPixels - ScreenWidth; i += 8) {
+    const __m256i own = LoadEight(i);
+    const __m256i soft =
+        FloorAverage(own, FloorAverage(LoadEight(i + 1), LoadEight(i + ScreenWidth)));
+    StoreEight(i, _mm256_blendv_epi8(own, soft, colour_mask));
+  }
+}
+
+BROMMEL_AVX2 void SmearRight(std::uint8_t Amount) {
+  const StepWeights weights = MakeStepWeights(255u - Amount, Amount);
+  for (int y = 0; y < ScreenHeight; y += SmearRows) SmearBandRight(y, weights);
+}
+
+BROMMEL_AVX2 void SmearBoth(std::uint8_t Amount) {
+  const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
+  for (int y = 0; y < ScreenHeight; y += SmearRows) {
+    // Rows are independent, so a band may finish both passes before the
+    // next band starts; its rows are still in cache for the second pass.
+    SmearBandRight(y, weights);
+    SmearBandLeft(y, weights);
+  }
+}
+
+BROMMEL_AVX2 void WarpBlend(std::uint32_t Amount) {
+  const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
+  const simd::StepWeights one_by_one = simd::MakeStepWeights(256u - Amount, Amount);
+  EarlierLanes earlier[WarpWindow - 1];
+  for (int r = 1; r < WarpWindow; ++r) earlier[r - 1] = MakeEarlierLanes(r);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i flip = _mm256_set1_epi32(INT32_MIN);
+  const auto* frame = reinterpret_cast<const int*>(FrameBuffer.data());
+  alignas(32) Pixel blended[WarpWindow];
+  int i = 0;
+  while (i <= WarpTableSize - WarpWindow) {
+    const __m256i target_indices = LoadWarpEntries(WarpTargets, i);
+    const __m256i source_indices = LoadWarpEntries(WarpSources, i);
+    const int first = WarpTargets[i];
+    const bool run = static_cast<std::uint32_t>(first) <=
+                         static_cast<std::uint32_t>(ScreenPixels - WarpWindow) &&
+                     _mm256_movemask_epi8(_mm256_cmpeq_epi32(
+                         target_indices, _mm256_add_epi32(_mm256_set1_epi32(first), lanes))) == -1;
+    __m256i bad;
+    if (run) {
+      // Targets are the pixels first..first+7 in order: lane j is bad when
+      // its source is outside the frame or one of first..first+j-1.
+      const __m256i into_run = _mm256_cmpgt_epi32(
+          _mm256_xor_si256(lanes, flip),
+          _mm256_xor_si256(_mm256_sub_epi32(source_indices, _mm256_set1_epi32(first)), flip));
+      bad = _mm256_or_si256(
+          into_run, _mm256_xor_si256(IndicesInFrame(source_indices), _mm256_set1_epi32(-1)));
+    } else {
+      bad = ScatteredWindowBadLanes(target_indices, source_indices, earlier);
+    }
+    const int good = GoodLanes(bad);
+    if (good < MinWarpStep) {
+      simd::WarpEntriesOneByOne(i, i + WarpWindow, one_by_one);
+      i += WarpWindow;
+      continue;
+    }
+    // Bad lanes gather pixel 0 instead of an index that may lie outside.
+    const __m256i sources =
+        _mm256_i32gather_epi32(frame, _mm256_andnot_si256(bad, source_indices), 4);
+    if (run) {
+      const __m256i result = BlendEight(LoadEight(first), sources, weights);
+      if (good == WarpWindow) {
+        // The common case steps by a constant, so the next window's loads
+        // need not wait for this window's checks.
+        StoreEight(first, result);
+        i += WarpWindow;
+        continue;
+      }
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(FrameBuffer.data() + first),
+                             _mm256_cmpgt_epi32(_mm256_set1_epi32(good), lanes), result);
+    } else {
+      const __m256i targets =
+          _mm256_i32gather_epi32(frame, _mm256_andnot_si256(bad, target_indices), 4);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(blended),
+                         BlendEight(targets, sources, weights));
+      for (int k = 0; k < good; ++k) FrameBuffer[WarpTargets[i + k]] = blended[k];
+    }
+    i += good;
+  }
+  simd::WarpEntriesOneByOne(i, WarpTableSize, one_by_one);
+}
+
+}  // namespace brommel::avx2

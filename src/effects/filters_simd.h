@@ -1,0 +1,89 @@
+// What the vector filters of filters.cpp (SSE2) and filters_avx2.cpp share:
+// 128-bit pixel helpers, the weighted lane step and the entry-by-entry warp
+// walk, plus the AVX2 entry points, to be called only when the processor has
+// AVX2. Every helper gives exactly the bits of the plain loops.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "state/frame.h"
+#include "state/warp.h"
+
+namespace brommel {
+
+namespace simd {
+
+// The pixel vector that holds pixels I..I+3 of FrameBuffer.
+inline __m128i LoadFour(int I) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(FrameBuffer.data() + I));
+}
+inline void StoreFour(int I, __m128i Pixels) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(FrameBuffer.data() + I), Pixels);
+}
+
+// Per-lane weights of a smear or blend step on pixels widened to 16-bit
+// lanes (B, G, R, top): the colour lanes take the Own and Other weights, the
+// top lane keeps its own value through the weights 256 and 0.
+struct StepWeights {
+  __m128i own;
+  __m128i other;
+};
+
+inline StepWeights MakeStepWeights(std::uint32_t Own, std::uint32_t Other) {
+  const auto own = static_cast<short>(Own), other = static_cast<short>(Other);
+  return {_mm_set_epi16(256, own, own, own, 256, own, own, own),
+          _mm_set_epi16(0, other, other, other, 0, other, other, other)};
+}
+
+// (own*Own + other*Other) >> 8 per 16-bit lane. With weights adding up to
+// at most 256 and lanes of at most 255 the sum fits 16 bits exactly.
+inline __m128i WeighLanes(__m128i Own, __m128i Other, StepWeights W) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(Own, W.own), _mm_mullo_epi16(Other, W.other)),
+                        8);
+}
+
+// Lanes whose 32-bit index lies in 0..ScreenPixels-1 set to all ones. The
+// sign flip turns the signed compare into an unsigned one, so a negative
+// index counts as huge.
+inline __m128i IndicesInFrame(__m128i Indices) {
+  return _mm_cmplt_epi32(_mm_xor_si128(Indices, _mm_set1_epi32(INT32_MIN)),
+                         _mm_set1_epi32(ScreenPixels ^ INT32_MIN));
+}
+
+// WarpBlend's walk over entries Begin..End-1 in table order, one pixel at a
+// time, skipping entries with an index outside the frame. Weights as made
+// by MakeStepWeights(256 - Amount, Amount).
+inline void WarpEntriesOneByOne(int Begin, int End, StepWeights W) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = Begin; i < End; ++i) {
+    const auto t = static_cast<std::uint32_t>(WarpTargets[i]);
+    const auto s = static_cast<std::uint32_t>(WarpSources[i]);
+    if (t >= static_cast<std::uint32_t>(ScreenPixels) ||
+        s >= static_cast<std::uint32_t>(ScreenPixels)) {
+      continue;
+    }
+    const __m128i own =
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(FrameBuffer[t])), zero);
+    const __m128i other =
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(FrameBuffer[s])), zero);
+    FrameBuffer[t] =
+        static_cast<Pixel>(_mm_cvtsi128_si32(_mm_packus_epi16(WeighLanes(own, other, W), zero)));
+  }
+}
+
+}  // namespace simd
+
+namespace avx2 {
+
+void FadeFrame(std::uint8_t Level);
+void BrightenFrame(std::uint32_t Colour);
+void SmearRight(std::uint8_t Amount);
+void SmearBoth(std::uint8_t Amount);
+void SoftenFrame();
+void WarpBlend(std::uint32_t Amount);  // Amount 0..256
+
+}  // namespace avx2
+
+}  // namespace brommel

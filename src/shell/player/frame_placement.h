@@ -1,0 +1,17 @@
+// Where the 512x384 frame goes in an output of any size: scaled by the
+// largest whole factor that fits (never below 1), centred, the rest black.
+// Whole factors keep every pixel a flat square of the same size.
+#pragma once
+
+namespace brommel {
+
+struct FramePlacement {
+  int X = 0;  // left edge in the output; negative when the output is smaller
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
+};
+
+FramePlacement PlaceFrame(int OutputWidth, int OutputHeight);
+
+}  // namespace brommel

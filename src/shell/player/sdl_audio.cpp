@@ -1,0 +1,100 @@
+// The sound through SDL's mixer. The soundtrack is decoded straight from the
+// caller's bytes (a read-only memory stream), so they are never copied or
+// changed; the sample loops on the first free channel.
+#include "shell/player/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <iostream>
+
+#include "formats/data_error.h"
+
+namespace brommel {
+
+namespace {
+
+constexpr int OutputRate = 44100;         // Hz, the rate the demo was made for
+constexpr int OutputChannels = 2;         // stereo
+constexpr int OutputBufferFrames = 1024;  // about 23 ms at 44100 Hz: music close to the clock
+constexpr int AnyFreeChannel = -1;
+constexpr int LoopForever = -1;
+constexpr int NoRepeats = 0;  // Mix_PlayMusic: play once, no loop
+
+// The loading sequence has found the soundtrack to be a RIFF WAVE or an MPEG
+// stream; the decoder is named rather than guessed from the first bytes, so
+// that a stream whose first frame is damaged still plays from the next one.
+Mix_MusicType SoundtrackType(std::span<const std::uint8_t> Music) {
+  constexpr char Riff[] = {'R', 'I', 'F', 'F'};
+  const bool wave =
+      Music.size() >= sizeof Riff && std::memcmp(Music.data(), Riff, sizeof Riff) == 0;
+  return wave ? MUS_WAV : MUS_MP3;
+}
+
+}  // namespace
+
+void SdlAudio::ReportNoDevice(const std::string& Reason) {
+  if (!reported_)
+    std::cerr << "brommel: no audio device (" << Reason << "), playing without sound\n";
+  reported_ = true;
+}
+
+void SdlAudio::Open(const std::string& LoopWavPath) {
+  Close();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    ReportNoDevice(SDL_GetError());
+  } else {
+    Mix_Init(MIX_INIT_MP3);
+    if (Mix_OpenAudio(OutputRate, MIX_DEFAULT_FORMAT, OutputChannels, OutputBufferFrames) != 0) {
+      ReportNoDevice(Mix_GetError());
+      Mix_Quit();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else {
+      open_ = true;
+    }
+  }
+
+  if (open_) {
+    loop_ = Mix_LoadWAV(LoopWavPath.c_str());
+    if (loop_ == nullptr) throw DataError(LoopWavPath, 0, Mix_GetError());
+    return;
+  }
+  // Silent: the sample is still read, so a bad file is found either way.
+  SDL_AudioSpec Spec;
+  Uint8* Samples = nullptr;
+  Uint32 Length = 0;
+  if (SDL_LoadWAV(LoopWavPath.c_str(), &Spec, &Samples, &Length) == nullptr) {
+    throw DataError(LoopWavPath, 0, SDL_GetError());
+  }
+  SDL_FreeWAV(Samples);
+}
+
+void SdlAudio::PlayMusic(std::span<const std::uint8_t> Music, const std::string& SoundtrackPath) {
+  if (!open_) return;
+  SDL_RWops* Stream = SDL_RWFromConstMem(Music.data(), static_cast<int>(Music.size()));
+  if (Stream != nullptr) music_ = Mix_LoadMUSType_RW(Stream, SoundtrackType(Music), 1);
+  if (music_ == nullptr) {
+    throw DataError(SoundtrackPath, 0, std::string("not a playable soundtrack: ") + Mix_GetError());
+  }
+  Mix_PlayMusic(music_, NoRepeats);
+}
+
+void SdlAudio::PlayLoop() {
+  if (open_ && loop_ != nullptr) Mix_PlayChannel(AnyFreeChannel, loop_, LoopForever);
+}
+
+void SdlAudio::Close() {
+  if (!open_) return;
+  Mix_HaltMusic();
+  Mix_HaltChannel(-1);
+  if (music_ != nullptr) Mix_FreeMusic(music_);
+  if (loop_ != nullptr) Mix_FreeChunk(loop_);
+  music_ = nullptr;
+  loop_ = nullptr;
+  Mix_CloseAudio();
+  Mix_Quit();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  open_ = false;
+}
+
+}  // namespace brommel

@@ -1,0 +1,240 @@
+// The vectorised frame filters against their plain reference loops, with zero
+// tolerance, at every vector width the processor runs: seeded random frames,
+// every 8-bit argument, and warp tables full of read-after-write hazards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "effects/filters.h"
+#include "effects/filters_reference.h"
+#include "state/frame.h"
+#include "state/warp.h"
+
+namespace brommel {
+namespace {
+
+const char* WidthName(FilterWidth Width) {
+  return Width == FilterWidth::Avx2 ? "AVX2" : "SSE2";
+}
+
+std::vector<FilterWidth> RunnableWidths() {
+  std::vector<FilterWidth> widths = {FilterWidth::Sse2};
+  if (WidestFilterWidth() == FilterWidth::Avx2) widths.push_back(FilterWidth::Avx2);
+  return widths;
+}
+
+// Restores the processor's own width when a test ends, even on failure.
+class FilterWidthScope {
+ public:
+  explicit FilterWidthScope(FilterWidth Width) { SelectFilterWidth(Width); }
+  ~FilterWidthScope() { SelectFilterWidth(WidestFilterWidth()); }
+  FilterWidthScope(const FilterWidthScope&) = delete;
+  FilterWidthScope& operator=(const FilterWidthScope&) = delete;
+};
+
+// Frames the filters start from: random words, and frames of extreme bytes
+// where a lane overflow or a lost carry would show first.
+enum class FrameKind { Random, ExtremeBytes, White };
+
+void FillTestFrame(FrameKind Kind, unsigned Seed) {
+  std::mt19937 random(Seed);
+  for (Pixel& p : FrameBuffer) {
+    switch (Kind) {
+      case FrameKind::Random:
+        p = random();
+        break;
+      case FrameKind::ExtremeBytes: {
+        // Each byte 0, 1, 254 or 255.
+        const std::uint32_t r = random();
+        p = 0;
+        for (int b = 0; b < 4; ++b) {
+          const std::uint32_t pick = (r >> (2 * b)) & 3;
+          p |= (pick < 2 ? pick : 252 + pick) << (8 * b);
+        }
+        break;
+      }
+      case FrameKind::White:
+        p = 0xFFFFFFFFu;
+        break;
+    }
+  }
+}
+
+// Runs Reference once and Fast at every width, each on a copy of the current
+// frame; empty when all agree, else the width and first pixel that differ.
+std::string CompareFilters(const std::function<void()>& Reference,
+                           const std::function<void()>& Fast) {
+  const FramePixels before = FrameBuffer;
+  Reference();
+  const FramePixels expected = FrameBuffer;
+  for (const FilterWidth width : RunnableWidths()) {
+    const FilterWidthScope scope(width);
+    FrameBuffer = before;
+    Fast();
+    const auto [want, got] = std::mismatch(expected.begin(), expected.end(), FrameBuffer.begin());
+    if (want == expected.end()) continue;
+    const auto i = want - expected.begin();
+    std::ostringstream message;
+    message << WidthName(width) << ": pixel " << i << " (" << i % ScreenWidth << ", "
+            << i / ScreenWidth << "): reference 0x" << std::hex << *want << ", fast 0x" << *got;
+    return message.str();
+  }
+  return {};
+}
+
+// Checks one filter call with an 8-bit or 32-bit argument.
+template <typename Argument>
+void ExpectFilterMatches(const char* Name, void (*Fast)(Argument), void (*Reference)(Argument),
+                         Argument Value, FrameKind Kind, unsigned Seed) {
+  FillTestFrame(Kind, Seed);
+  ASSERT_EQ(CompareFilters([&] { Reference(Value); }, [&] { Fast(Value); }), "")
+      << Name << "(" << +Value << ") on frame kind " << static_cast<int>(Kind) << ", seed " << Seed;
+}
+
+TEST(FastFilters, ByteArgumentFiltersMatchForEveryValue) {
+  for (int value = 0; value < 256; ++value) {
+    const auto amount = static_cast<std::uint8_t>(value);
+    const unsigned seed = 1000 + value;
+    ExpectFilterMatches("FadeFrame", FadeFrame, reference::FadeFrame, amount, FrameKind::Random,
+                        seed);
+    ExpectFilterMatches("SmearRight", SmearRight, reference::SmearRight, amount, FrameKind::Random,
+                        seed);
+    ExpectFilterMatches("SmearBoth", SmearBoth, reference::SmearBoth, amount, FrameKind::Random,
+                        seed);
+  }
+  for (const FrameKind kind : {FrameKind::ExtremeBytes, FrameKind::White}) {
+    for (const std::uint8_t amount : {0, 1, 127, 128, 233, 254, 255}) {
+      ExpectFilterMatches("FadeFrame", FadeFrame, reference::FadeFrame, amount, kind, 7);
+      ExpectFilterMatches("SmearRight", SmearRight, reference::SmearRight, amount, kind, 7);
+      ExpectFilterMatches("SmearBoth", SmearBoth, reference::SmearBoth, amount, kind, 7);
+    }
+  }
+}
+
+TEST(FastFilters, ColourArgumentFiltersMatch) {
+  std::vector<std::uint32_t> colours = {0,          0x00010101, 0x00FFFFFF,
+                                        0xFFFFFFFF, 0x80808080, 0x7F000001};
+  std::mt19937 random(77);
+  for (int k = 0; k < 24; ++k) colours.push_back(random());
+  for (std::size_t k = 0; k < colours.size(); ++k) {
+    for (const FrameKind kind : {FrameKind::Random, FrameKind::ExtremeBytes}) {
+      const auto seed = static_cast<unsigned>(2000 + k);
+      ExpectFilterMatches("BrightenFrame", BrightenFrame, reference::BrightenFrame, colours[k],
+                          kind, seed);
+      ExpectFilterMatches("FillFrame", FillFrame, reference::FillFrame, colours[k], kind, seed);
+    }
+  }
+}
+
+TEST(FastFilters, SoftenFrameMatches) {
+  for (const FrameKind kind : {FrameKind::Random, FrameKind::ExtremeBytes, FrameKind::White}) {
+    for (const unsigned seed : {1u, 2u, 3u}) {
+      FillTestFrame(kind, seed);
+      ASSERT_EQ(CompareFilters(reference::SoftenFrame, SoftenFrame), "")
+          << "SoftenFrame on frame kind " << static_cast<int>(kind) << ", seed " << seed;
+    }
+  }
+}
+
+// Warp tables that stress the grouped steps: each kind mixes entries a
+// group may take together with entries that must see an earlier entry's
+// write within the same group.
+enum class WarpKind {
+  Ripple,           // target i, source a few pixels and rows away
+  LeftChains,       // source one to four pixels left of the target: a chain
+  Scattered,        // targets and sources anywhere, repeats likely nearby
+  RepeatedTargets,  // a handful of targets written over and over
+  SelfPairs,        // many entries with source = target among the others
+  OutOfFrame,       // ripple with indices outside the frame sprinkled in
+  Permuted,         // every pixel a target once, in shuffled order
+};
+
+constexpr WarpKind AllWarpKinds[] = {WarpKind::Ripple,    WarpKind::LeftChains,
+                                     WarpKind::Scattered, WarpKind::RepeatedTargets,
+                                     WarpKind::SelfPairs, WarpKind::OutOfFrame};
+
+void FillWarpTables(WarpKind Kind, unsigned Seed) {
+  std::mt19937 random(Seed);
+  const auto below = [&](int Limit) { return static_cast<int>(random() % Limit); };
+  std::vector<int> shuffled(WarpTableSize);
+  for (int i = 0; i < WarpTableSize; ++i) shuffled[i] = i;
+  if (Kind == WarpKind::Permuted) std::shuffle(shuffled.begin(), shuffled.end(), random);
+  for (int i = 0; i < WarpTableSize; ++i) {
+    int t = i, s = i;
+    switch (Kind) {
+      case WarpKind::Ripple:
+      case WarpKind::OutOfFrame: {
+        const int x = i % ScreenWidth, y = i / ScreenWidth;
+        const int sx = std::clamp(x + below(9) - 4, 0, ScreenWidth - 1);
+        const int sy = std::clamp(y + below(3) - 1, 0, ScreenHeight - 1);
+        s = sy * ScreenWidth + sx;
+        if (Kind == WarpKind::OutOfFrame && below(16) == 0) {
+          const int outside[] = {-1, ScreenPixels, INT_MIN, INT_MAX, -ScreenPixels};
+          (below(2) ? t : s) = outside[below(5)];
+        }
+        break;
+      }
+      case WarpKind::LeftChains:
+        s = std::max(0, i - 1 - below(4));
+        break;
+      case WarpKind::Scattered: {
+        // Indices drawn from a small window that slides along the table,
+        // so a group of eight often names the same pixel twice.
+        const int base = std::min(i, ScreenPixels - 16);
+        t = base + below(16);
+        s = base + below(16);
+        break;
+      }
+      case WarpKind::RepeatedTargets:
+        t = below(8) * 4099;
+        s = below(2) ? t + 1 : below(ScreenPixels);
+        break;
+      case WarpKind::SelfPairs:
+        s = below(2) ? t : below(ScreenPixels);
+        break;
+      case WarpKind::Permuted:
+        // Sources often name a target a few entries back.
+        t = shuffled[i];
+        s = below(4) ? below(ScreenPixels) : shuffled[std::max(0, i - 1 - below(8))];
+        break;
+    }
+    WarpTargets[i] = t;
+    WarpSources[i] = s;
+  }
+}
+
+// Every pair a no-op, as the other filter tests expect to find the tables.
+void ResetWarpTables() {
+  for (int i = 0; i < WarpTableSize; ++i) WarpTargets[i] = WarpSources[i] = i;
+}
+
+TEST(FastFilters, WarpBlendMatchesOnHazardousTables) {
+  std::vector<std::int32_t> amounts = {0,   1,   2,   127, 128, 205,     245,
+                                       246, 255, 256, -1,  257, INT_MIN, INT_MAX};
+  std::mt19937 random(99);
+  for (int k = 0; k < 6; ++k) amounts.push_back(static_cast<std::int32_t>(random() % 257));
+  for (const WarpKind kind : AllWarpKinds) {
+    const auto table_seed = 300 + static_cast<unsigned>(kind);
+    FillWarpTables(kind, table_seed);
+    for (std::size_t k = 0; k < amounts.size(); ++k) {
+      const auto frame_seed = static_cast<unsigned>(400 + k);
+      FillTestFrame(FrameKind::Random, frame_seed);
+      ASSERT_EQ(
+          CompareFilters([&] { reference::WarpBlend(amounts[k]); }, [&] { WarpBlend(amounts[k]); }),
+          "")
+          << "WarpBlend(" << amounts[k] << "), table kind " << static_cast<int>(kind) << " seed "
+          << table_seed << ", frame seed " << frame_seed;
+    }
+  }
+  ResetWarpTables();
+}
+
+}  // namespace
+}  // namespace brommel

@@ -1,0 +1,125 @@
+// brommel-capture: renders the demo headless, frame by frame, exactly as the
+// player draws it (same start-up, loading sequence and Render), and writes
+// CRC lines, PNG pictures or a video. Only CRC lines go to standard output.
+#include <signal.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture_options.h"
+#include "formats/png_export.h"
+#include "frame_stats.h"
+#include "progress_bar.h"
+#include "shell/loading.h"
+#include "shell/startup.h"
+#include "shell/timeline.h"
+#include "state/frame.h"
+#include "state/run_state.h"
+#include "video_encoder.h"
+
+namespace brommel::capture {
+
+namespace {
+
+std::uint32_t FrameCrc() {
+  const auto* bytes = reinterpret_cast<const Bytef*>(FrameBuffer.data());
+  return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, sizeof(FrameBuffer)));
+}
+
+std::string PngName(const std::string& Dir, std::int64_t Index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(Index));
+  return (std::filesystem::path(Dir) / name).string();
+}
+
+// The first frame drawn at or after the start of scene 5 starts the sample.
+std::optional<std::int32_t> LoopStartTime(const CaptureOptions& Options, std::int64_t Frames) {
+  for (std::int64_t i = 0; i < Frames; ++i) {
+    const std::int32_t time = FrameTime(Options, i);
+    if (time >= SceneStart[5]) return time;
+  }
+  return std::nullopt;
+}
+
+void Capture(const CaptureOptions& Options) {
+  InitialiseModules();
+  LoadAssets(Options.DataDir);
+  StartTick = 0;
+
+  if (!Options.PngDir.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(Options.PngDir, error);
+    if (!std::filesystem::is_directory(Options.PngDir)) {
+      throw std::runtime_error("cannot make the picture directory " + Options.PngDir);
+    }
+  }
+  const std::int64_t frames = FrameCount(Options);
+  VideoEncoder video;
+  if (!Options.VideoFile.empty()) {
+    VideoSettings settings;
+    settings.FileName = Options.VideoFile;
+    settings.Fps = Options.Fps;
+    settings.FrameCount = frames;
+    settings.SoundtrackFile = Options.DataDir + "/kwer_murkel_theme.mp3";
+    settings.LoopFile = Options.DataDir + "/loop.wav";
+    settings.LoopStart = LoopStartTime(Options, frames);
+    video.Start(settings);
+  }
+
+  ProgressBar progress(frames, !Options.Quiet && !Options.Stats);
+  FrameStats stats;
+  for (std::int64_t i = 0; i < frames; ++i) {
+    if (Options.Stats) stats.StartFrame();
+    const std::int32_t time = FrameTime(Options, i);
+    RunFrame(StartTick + static_cast<std::uint32_t>(time));
+    if (Options.Crc) {
+      std::printf("frame %lld %d %08x\n", static_cast<long long>(i), time, FrameCrc());
+    }
+    if (!Options.PngDir.empty()) {
+      SavePng(PngName(Options.PngDir, i), FrameBuffer, ScreenWidth, ScreenHeight, ScreenWidth);
+    }
+    if (!Options.VideoFile.empty()) video.WriteFrame();
+    if (Options.Stats) stats.EndFrame(i, time);
+    progress.Update(i + 1);
+  }
+  if (!Options.VideoFile.empty()) video.Finish();
+  progress.Finish();
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    throw std::runtime_error("cannot write to standard output");
+  }
+}
+
+}  // namespace
+
+}  // namespace brommel::capture
+
+int main(int argc, char** argv) {
+  using namespace brommel::capture;
+  // A reader that goes away (ffmpeg or the consumer of the CRC lines) shows
+  // up as a write error, reported like any other.
+  signal(SIGPIPE, SIG_IGN);
+  CaptureOptions options;
+  try {
+    options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "brommel-capture: %s\nTry 'brommel-capture --help'.\n", e.what());
+    return 2;
+  }
+  if (options.Help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  try {
+    Capture(options);
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "brommel-capture: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -29,7 +29,16 @@ cmake --build "$build" -j "$(nproc)"
 # - player_window checks real-time behaviour of the player (screenshots that
 #   match the frame of the clock's time within 300 ms, an exit within one
 #   second of Esc), which a build two to three times slower cannot keep.
-not_under_sanitizers=(player_window)
+# - soak_capture checks that resident memory stays flat over 30 minutes of
+#   frames; under AddressSanitizer the allocator's own quarantine and shadow
+#   memory grow, so the figure says nothing about the program.
+# - bad_data_player feeds damaged sound files to the system's audio and
+#   display libraries and stops the player with SIGINT; their caches show up
+#   as leaks at that exit, and one damaged WAV makes the audio library ask for
+#   a 4 GiB block, which the sanitizer's allocation cap aborts. The same files
+#   go through the project's own readers under the sanitizers in
+#   bad_data_capture.
+not_under_sanitizers=(player_window soak_capture bad_data_player)
 echo "Not run under the sanitizers (see scripts/sanitize.sh): ${not_under_sanitizers[*]}" >&2
 skip=$(IFS='|'; echo "^(${not_under_sanitizers[*]})\$")
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E "$skip"

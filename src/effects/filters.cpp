@@ -1,15 +1,19 @@
 // Whole-frame filters on FrameBuffer, vectorised with SSE2 (always there on
 // x86-64) and, where the processor has it, AVX2 (filters_avx2.cpp). Every path
 // gives exactly the bits of the plain loops in filters_reference.cpp.
+// WarpBlend follows the plan made by PrepareWarpTables while it is current,
+// and otherwise walks the tables in windows of consecutive entries.
 #include "effects/filters.h"
 
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <span>
 
 #include "effects/filters_reference.h"
 #include "effects/filters_simd.h"
 #include "effects/pixel_ops.h"
+#include "effects/warp_plan.h"
 #include "state/frame.h"
 #include "state/warp.h"
 
@@ -267,6 +271,59 @@ void WarpBlendSse2(std::uint32_t Amount) {
   }
 }
 
+// The lanes whose bit is set in Lanes (bit k for lane k) as all-ones lanes.
+inline __m128i LaneMask(std::uint32_t Lanes, __m128i Bits) {
+  return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(Lanes)), Bits), Bits);
+}
+
+// Per lane: Other where Mask is clear, Own where it is set.
+inline __m128i KeepMasked(__m128i Other, __m128i Own, __m128i Mask) {
+  return _mm_or_si128(_mm_andnot_si128(Mask, Other), _mm_and_si128(Mask, Own));
+}
+
+// Frame pixels at four plan indices.
+inline __m128i GatherFour(std::span<const std::int32_t, 4> Indices) {
+  return _mm_setr_epi32(
+      static_cast<int>(FrameBuffer[Indices[0]]), static_cast<int>(FrameBuffer[Indices[1]]),
+      static_cast<int>(FrameBuffer[Indices[2]]), static_cast<int>(FrameBuffer[Indices[3]]));
+}
+
+void RunWarpPlanSse2(const WarpPlan& Plan, std::uint32_t Amount) {
+  static_assert(WarpBlockWidth == 8);
+  const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
+  const __m128i low_bits = _mm_setr_epi32(1, 2, 4, 8), high_bits = _mm_setr_epi32(16, 32, 64, 128);
+  const std::span<const std::int32_t> targets(Plan.PairTargets), sources(Plan.PairSources);
+  std::int32_t block = 0, pair = 0;
+  for (const WarpStep& step : Plan.Steps) {
+    for (; block < step.BlocksEnd; ++block) {
+      // All eight lanes are read before either half is written: a lane may
+      // read a pixel of its own block. Kept lanes blend with themselves.
+      const WarpBlock& b = Plan.Blocks[block];
+      const __m128i own_low = LoadFour(b.First), own_high = LoadFour(b.First + 4);
+      const __m128i other_low =
+          KeepMasked(LoadFour(b.First + b.Offset), own_low, LaneMask(b.KeepLanes, low_bits));
+      const __m128i other_high =
+          KeepMasked(LoadFour(b.First + b.Offset + 4), own_high, LaneMask(b.KeepLanes, high_bits));
+      StoreFour(b.First, BlendFour(own_low, other_low, weights));
+      StoreFour(b.First + 4, BlendFour(own_high, other_high, weights));
+    }
+    for (; pair + 4 <= step.PairsEnd; pair += 4) {
+      const auto pair_targets = targets.subspan(pair).first<4>();
+      const __m128i blended = BlendFour(GatherFour(pair_targets),
+                                        GatherFour(sources.subspan(pair).first<4>()), weights);
+      FrameBuffer[pair_targets[0]] = static_cast<Pixel>(_mm_cvtsi128_si32(blended));
+      FrameBuffer[pair_targets[1]] =
+          static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 1)));
+      FrameBuffer[pair_targets[2]] =
+          static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 2)));
+      FrameBuffer[pair_targets[3]] =
+          static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 3)));
+    }
+    simd::WarpPairsOneByOne(Plan, pair, step.PairsEnd, weights);
+    pair = step.PairsEnd;
+  }
+}
+
 bool UseAvx2() {
   return ActiveWidth == FilterWidth::Avx2;
 }
@@ -284,6 +341,10 @@ FilterWidth SelectedFilterWidth() {
 
 void SelectFilterWidth(FilterWidth Width) {
   ActiveWidth = Width == FilterWidth::Avx2 ? WidestFilterWidth() : FilterWidth::Sse2;
+}
+
+void PrepareWarpTables() {
+  MakeWarpPlan();
 }
 
 void FillFrame(std::uint32_t Colour) {
@@ -325,6 +386,13 @@ void WarpBlend(std::int32_t Amount) {
     // Outside 0..256 the weights wrap around in 32 bits, which the 16-bit
     // lanes of the vector steps cannot follow; no scene asks for it.
     reference::WarpBlend(Amount);
+  } else if (WarpPlanIsCurrent()) {
+    const auto amount = static_cast<std::uint32_t>(Amount);
+    if (UseAvx2()) {
+      avx2::RunWarpPlan(CurrentWarpPlan(), amount);
+    } else {
+      RunWarpPlanSse2(CurrentWarpPlan(), amount);
+    }
   } else if (UseAvx2()) {
     avx2::WarpBlend(static_cast<std::uint32_t>(Amount));
   } else {

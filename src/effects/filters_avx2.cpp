@@ -1,9 +1,11 @@
 // The frame filters with 256-bit AVX2 vectors: eight pixels per step, four
-// rows per smear register, windows of eight warp entries. Each function
-// carries its own target attribute, so the rest of the build stays x86-64.
+// rows per smear register, windows of eight warp entries, or eight lanes of a
+// warp plan step. Each function carries its own target attribute, so the
+// rest of the build stays x86-64.
 #include <immintrin.h>
 
 #include <cstdint>
+#include <span>
 
 #include "effects/filters_simd.h"
 #include "state/frame.h"
@@ -218,6 +220,36 @@ BROMMEL_AVX2 inline __m256i BlendEight(__m256i Targets, __m256i Sources, StepWei
   return _mm256_packus_epi16(low, high);
 }
 
+// The lanes whose bit is set in Lanes (bit k for lane k) as all-ones lanes.
+BROMMEL_AVX2 inline __m256i LaneMask(std::uint32_t Lanes) {
+  const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(Lanes)), bits),
+                            bits);
+}
+
+// Eight plan pairs at once: both pixels of every pair gathered before any
+// target is written, which the plan allows within a step.
+BROMMEL_AVX2 inline void BlendPairs(std::span<const std::int32_t, 8> Targets,
+                                    std::span<const std::int32_t, 8> Sources, StepWeights W) {
+  const auto* frame = reinterpret_cast<const int*>(FrameBuffer.data());
+  const __m256i target_indices =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Targets.data()));
+  const __m256i source_indices =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Sources.data()));
+  const __m256i blended = BlendEight(_mm256_i32gather_epi32(frame, target_indices, 4),
+                                     _mm256_i32gather_epi32(frame, source_indices, 4), W);
+  const __m128i low = _mm256_castsi256_si128(blended);
+  const __m128i high = _mm256_extracti128_si256(blended, 1);
+  FrameBuffer[Targets[0]] = static_cast<Pixel>(_mm_cvtsi128_si32(low));
+  FrameBuffer[Targets[1]] = static_cast<Pixel>(_mm_extract_epi32(low, 1));
+  FrameBuffer[Targets[2]] = static_cast<Pixel>(_mm_extract_epi32(low, 2));
+  FrameBuffer[Targets[3]] = static_cast<Pixel>(_mm_extract_epi32(low, 3));
+  FrameBuffer[Targets[4]] = static_cast<Pixel>(_mm_cvtsi128_si32(high));
+  FrameBuffer[Targets[5]] = static_cast<Pixel>(_mm_extract_epi32(high, 1));
+  FrameBuffer[Targets[6]] = static_cast<Pixel>(_mm_extract_epi32(high, 2));
+  FrameBuffer[Targets[7]] = static_cast<Pixel>(_mm_extract_epi32(high, 3));
+}
+
 }  // namespace
 
 BROMMEL_AVX2 void FadeFrame(std::uint8_t Level) {
@@ -324,6 +356,29 @@ BROMMEL_AVX2 void WarpBlend(std::uint32_t Amount) {
     i += good;
   }
   simd::WarpEntriesOneByOne(i, WarpTableSize, one_by_one);
+}
+
+BROMMEL_AVX2 void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount) {
+  static_assert(WarpBlockWidth == 8);
+  const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
+  const simd::StepWeights one_by_one = simd::MakeStepWeights(256u - Amount, Amount);
+  const std::span<const std::int32_t> targets(Plan.PairTargets), sources(Plan.PairSources);
+  std::int32_t block = 0, pair = 0;
+  for (const WarpStep& step : Plan.Steps) {
+    for (; block < step.BlocksEnd; ++block) {
+      // Kept lanes blend with themselves, which leaves them as they are.
+      const WarpBlock& b = Plan.Blocks[block];
+      const __m256i own = LoadEight(b.First);
+      const __m256i other =
+          _mm256_blendv_epi8(LoadEight(b.First + b.Offset), own, LaneMask(b.KeepLanes));
+      StoreEight(b.First, BlendEight(own, other, weights));
+    }
+    for (; pair + 8 <= step.PairsEnd; pair += 8) {
+      BlendPairs(targets.subspan(pair).first<8>(), sources.subspan(pair).first<8>(), weights);
+    }
+    simd::WarpPairsOneByOne(Plan, pair, step.PairsEnd, one_by_one);
+    pair = step.PairsEnd;
+  }
 }
 
 }  // namespace brommel::avx2

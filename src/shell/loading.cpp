@@ -11,6 +11,7 @@
 #include <fstream>
 #include <span>
 
+#include "effects/filters.h"
 #include "engine/camera.h"
 #include "formats/data_error.h"
 #include "formats/mesh_file.h"
@@ -209,6 +210,7 @@ void LoadAssets(const std::string& DataDir) {
   showProgress();
   RequireFile(file("weight.dat"));
   LoadWeights(file("weight.dat"));
+  PrepareWarpTables();
   showProgress();
   SetUpAudio(DataDir);
   showProgress();

@@ -161,12 +161,13 @@ enum class WarpKind {
   Permuted,         // every pixel a target once, in shuffled order
   Spiral,           // every pixel once from the centre out, pulled and turned inwards
   CrossingBlocks,   // one source offset per 8-pixel block, entries in shuffled order
+  RowRuns,          // sources one or two pixels along the row, walked nearly in order
 };
 
 constexpr WarpKind AllWarpKinds[] = {
-    WarpKind::Ripple,          WarpKind::LeftChains, WarpKind::Scattered,
-    WarpKind::RepeatedTargets, WarpKind::SelfPairs,  WarpKind::OutOfFrame,
-    WarpKind::Permuted,        WarpKind::Spiral,     WarpKind::CrossingBlocks};
+    WarpKind::Ripple,         WarpKind::LeftChains, WarpKind::Scattered, WarpKind::RepeatedTargets,
+    WarpKind::SelfPairs,      WarpKind::OutOfFrame, WarpKind::Permuted,  WarpKind::Spiral,
+    WarpKind::CrossingBlocks, WarpKind::RowRuns};
 
 // The content pack's kind of field: each pixel's source a little nearer the
 // centre and turned a little about it (with random strength), one pixel in
@@ -219,11 +220,45 @@ void FillCrossingBlocksWarp(std::mt19937& Random) {
   }
 }
 
+// Colour running along the rows: every pixel reads the one or two before it
+// in its row's direction (mostly that of its band of four rows), one in ten
+// itself, walked along each row with a little shuffling, so that a few
+// pixels are read before the entry that rewrites them.
+void FillRowRunsWarp(std::mt19937& Random) {
+  struct Entry {
+    int order, target, source;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(WarpTableSize);
+  int band_direction = 1;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    if (y % 4 == 0) band_direction = Random() % 2 ? 1 : -1;
+    const int direction = Random() % 40 == 0 ? -band_direction : band_direction;
+    for (int x = 0; x < ScreenWidth; ++x) {
+      const int back = Random() % 4 == 0 ? 2 : 1;
+      const int source_x = x - direction * back;
+      const int target = y * ScreenWidth + x;
+      const bool own = source_x < 0 || source_x >= ScreenWidth || Random() % 10 == 0;
+      const int walked = direction > 0 ? x : ScreenWidth - 1 - x;
+      const int order = (y * ScreenWidth + walked) * 8 + static_cast<int>(Random() % 12);
+      entries.push_back({order, target, own ? target : y * ScreenWidth + source_x});
+    }
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& A, const Entry& B) { return A.order < B.order; });
+  for (int i = 0; i < WarpTableSize; ++i) {
+    WarpTargets[i] = entries[i].target;
+    WarpSources[i] = entries[i].source;
+  }
+}
+
 void FillWarpTables(WarpKind Kind, unsigned Seed) {
   std::mt19937 random(Seed);
   const auto below = [&](int Limit) { return static_cast<int>(random() % Limit); };
-  if (Kind == WarpKind::Spiral || Kind == WarpKind::CrossingBlocks) {
-    Kind == WarpKind::Spiral ? FillSpiralWarp(random) : FillCrossingBlocksWarp(random);
+  if (Kind == WarpKind::Spiral || Kind == WarpKind::CrossingBlocks || Kind == WarpKind::RowRuns) {
+    if (Kind == WarpKind::Spiral) FillSpiralWarp(random);
+    if (Kind == WarpKind::CrossingBlocks) FillCrossingBlocksWarp(random);
+    if (Kind == WarpKind::RowRuns) FillRowRunsWarp(random);
     MarkWarpTablesChanged();
     return;
   }
@@ -270,6 +305,7 @@ void FillWarpTables(WarpKind Kind, unsigned Seed) {
         break;
       case WarpKind::Spiral:
       case WarpKind::CrossingBlocks:
+      case WarpKind::RowRuns:
         break;
     }
     WarpTargets[i] = t;
@@ -282,6 +318,35 @@ void FillWarpTables(WarpKind Kind, unsigned Seed) {
 void ResetWarpTables() {
   for (int i = 0; i < WarpTableSize; ++i) WarpTargets[i] = WarpSources[i] = i;
   MarkWarpTablesChanged();
+}
+
+// Empty when every pixel a plan loads or stores lies in the frame (for a tile
+// also the columns before it, which it loads from the same rows), else the
+// first part that does not.
+std::string PlanLeavesFrame(const WarpPlan& Plan) {
+  const auto in_frame = [](std::int64_t First, std::int64_t Count) {
+    return First >= 0 && First + Count <= ScreenPixels;
+  };
+  for (const WarpBlock& b : Plan.Blocks) {
+    if (b.First % WarpBlockWidth != 0 || !in_frame(b.First, WarpBlockWidth) ||
+        !in_frame(std::int64_t{b.First} + b.Offset, WarpBlockWidth)) {
+      return "block at " + std::to_string(b.First) + " offset " + std::to_string(b.Offset);
+    }
+  }
+  for (const WarpTile& t : Plan.Tiles) {
+    const int x = t.First % ScreenWidth, y = t.First / ScreenWidth;
+    const int left = t.Rightwards ? x - 4 : x, right = t.Rightwards ? x + 8 : x + 12;
+    if (x % WarpTileColumns != 0 || y % WarpTileRows != 0 || y + WarpTileRows > ScreenHeight ||
+        left < 0 || right > ScreenWidth) {
+      return "tile at " + std::to_string(t.First);
+    }
+  }
+  for (std::size_t k = 0; k < Plan.PairTargets.size(); ++k) {
+    if (!in_frame(Plan.PairTargets[k], 1) || !in_frame(Plan.PairSources[k], 1)) {
+      return "pair " + std::to_string(k);
+    }
+  }
+  return {};
 }
 
 // WarpBlend(Amount) against the table walk on one random frame, through the
@@ -303,7 +368,11 @@ TEST(FastFilters, WarpBlendMatchesOnHazardousTables) {
     const auto table_seed = 300 + static_cast<unsigned>(kind);
     FillWarpTables(kind, table_seed);
     for (const bool prepared : {false, true}) {
-      if (prepared) PrepareWarpTables();
+      if (prepared) {
+        PrepareWarpTables();
+        ASSERT_EQ(PlanLeavesFrame(CurrentWarpPlan()), "")
+            << "table kind " << static_cast<int>(kind) << " seed " << table_seed;
+      }
       for (std::size_t k = 0; k < amounts.size(); ++k) {
         const auto frame_seed = static_cast<unsigned>(400 + k);
         ASSERT_EQ(CompareWarpBlend(amounts[k], frame_seed, prepared), "")
@@ -315,14 +384,19 @@ TEST(FastFilters, WarpBlendMatchesOnHazardousTables) {
   ResetWarpTables();
 }
 
-TEST(FastFilters, WarpPlanHasBlocksPairsAndSteps) {
-  // The spiral table has regions of both kinds, so both parts of a step run.
+TEST(FastFilters, WarpPlanHasEveryKindOfUnit) {
+  // The spiral table has regions of each kind, so every part of a step runs
+  // in the comparisons above, in both directions of the tiles.
   FillWarpTables(WarpKind::Spiral, 1);
   PrepareWarpTables();
   const WarpPlan& plan = CurrentWarpPlan();
   EXPECT_GT(plan.Blocks.size(), 1000u);
   EXPECT_GT(plan.PairTargets.size(), 1000u);
   EXPECT_GT(plan.Steps.size(), 10u);
+  const auto rightwards = std::count_if(plan.Tiles.begin(), plan.Tiles.end(),
+                                        [](const WarpTile& T) { return T.Rightwards; });
+  EXPECT_GT(rightwards, 100);
+  EXPECT_GT(static_cast<std::ptrdiff_t>(plan.Tiles.size()) - rightwards, 100);
   ResetWarpTables();
 }
 

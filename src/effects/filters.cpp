@@ -288,12 +288,51 @@ inline __m128i GatherFour(std::span<const std::int32_t, 4> Indices) {
       static_cast<int>(FrameBuffer[Indices[2]]), static_cast<int>(FrameBuffer[Indices[3]]));
 }
 
+// The rows set in Rows (bit 0 the upper, bit 1 the lower) of a smear column
+// register as all-ones 64-bit halves.
+inline __m128i RowPairMask(std::uint32_t Rows) {
+  const __m128i bits = _mm_setr_epi32(1, 1, 2, 2);
+  return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(Rows)), bits), bits);
+}
+
+// One tile of a warp plan, two rows at a time (rows do not feed each other):
+// its eight columns and the two before it loaded as smear column registers,
+// walked column by column, each pixel blended towards the new colour one or
+// two columns back (or kept), and stored.
+template <bool Rightwards>
+void RunWarpTileSse2(const WarpTile& Tile, StepWeights W) {
+  static_assert(WarpTileRows == 4 && WarpTileColumns == 8);
+  const int top = Tile.First / ScreenWidth, x = Tile.First % ScreenWidth;
+  for (int pair = 0; pair < WarpTileRows / 2; ++pair) {
+    const int y = top + 2 * pair;
+    ColumnBlock columns[2], before;
+    LoadColumns(y, x, columns[0]);
+    LoadColumns(y, x + 4, columns[1]);
+    LoadColumns(y, Rightwards ? x - 4 : x + WarpTileColumns, before);
+    __m128i near = Rightwards ? before[3] : before[0];
+    __m128i far = Rightwards ? before[2] : before[1];
+    for (int k = 0; k < WarpTileColumns; ++k) {
+      const int c = Rightwards ? k : WarpTileColumns - 1 - k;
+      __m128i& own = columns[c / 4][c % 4];
+      const int shift = c * WarpTileRows + 2 * pair;
+      const __m128i far_rows = RowPairMask((Tile.FarLanes >> shift) & 3u);
+      const __m128i keep_rows = RowPairMask((Tile.KeepLanes >> shift) & 3u);
+      // Kept pixels blend with themselves, which leaves them as they are.
+      const __m128i other = KeepMasked(KeepMasked(near, far, far_rows), own, keep_rows);
+      far = near;
+      near = own = WeighLanes(own, other, W);
+    }
+    StoreColumns(y, x, columns[0]);
+    StoreColumns(y, x + 4, columns[1]);
+  }
+}
+
 void RunWarpPlanSse2(const WarpPlan& Plan, std::uint32_t Amount) {
   static_assert(WarpBlockWidth == 8);
   const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
   const __m128i low_bits = _mm_setr_epi32(1, 2, 4, 8), high_bits = _mm_setr_epi32(16, 32, 64, 128);
   const std::span<const std::int32_t> targets(Plan.PairTargets), sources(Plan.PairSources);
-  std::int32_t block = 0, pair = 0;
+  std::int32_t block = 0, tile = 0, pair = 0;
   for (const WarpStep& step : Plan.Steps) {
     for (; block < step.BlocksEnd; ++block) {
       // All eight lanes are read before either half is written: a lane may
@@ -306,6 +345,14 @@ void RunWarpPlanSse2(const WarpPlan& Plan, std::uint32_t Amount) {
           KeepMasked(LoadFour(b.First + b.Offset + 4), own_high, LaneMask(b.KeepLanes, high_bits));
       StoreFour(b.First, BlendFour(own_low, other_low, weights));
       StoreFour(b.First + 4, BlendFour(own_high, other_high, weights));
+    }
+    for (; tile < step.TilesEnd; ++tile) {
+      const WarpTile& t = Plan.Tiles[tile];
+      if (t.Rightwards) {
+        RunWarpTileSse2<true>(t, weights);
+      } else {
+        RunWarpTileSse2<false>(t, weights);
+      }
     }
     for (; pair + 4 <= step.PairsEnd; pair += 4) {
       const auto pair_targets = targets.subspan(pair).first<4>();

@@ -250,6 +250,67 @@ BROMMEL_AVX2 inline void BlendPairs(std::span<const std::int32_t, 8> Targets,
   FrameBuffer[Targets[7]] = static_cast<Pixel>(_mm_extract_epi32(high, 3));
 }
 
+// For tile column c, the bit of each row's pixel in a tile's lane masks, in
+// that row's 64-bit lane of a smear column register.
+struct TileColumnBits {
+  alignas(32) std::int64_t bits[WarpTileColumns][WarpTileRows];
+};
+constexpr TileColumnBits MakeTileColumnBits() {
+  TileColumnBits t{};
+  for (int c = 0; c < WarpTileColumns; ++c) {
+    for (int r = 0; r < WarpTileRows; ++r) t.bits[c][r] = std::int64_t{1} << (c * WarpTileRows + r);
+  }
+  return t;
+}
+constexpr TileColumnBits ColumnBits = MakeTileColumnBits();
+
+// The rows of tile column C whose bit is set in Lanes, the lane mask
+// broadcast to every 64-bit lane, as all-ones 64-bit lanes.
+BROMMEL_AVX2 inline __m256i ColumnRows(__m256i Lanes, int C) {
+  const __m256i bits = _mm256_load_si256(reinterpret_cast<const __m256i*>(ColumnBits.bits[C]));
+  return _mm256_cmpeq_epi64(_mm256_and_si256(Lanes, bits), bits);
+}
+
+// One tile of a warp plan: its eight columns and the two before it loaded as
+// smear column registers, then walked column by column, each pixel blended
+// towards the new colour one or two columns back (or kept), and stored. The
+// choice is made by the weights, (own*Own + near*Near + far*Far) >> 8 with
+// one of Near and Far zero (both for a kept pixel, whose Own is 256), so the
+// chain from column to column is one multiply, two adds and a shift.
+template <bool Rightwards>
+BROMMEL_AVX2 inline void RunWarpTile(const WarpTile& Tile, StepWeights W) {
+  static_assert(WarpTileRows == 4 && WarpTileColumns == 8);
+  const int y = Tile.First / ScreenWidth, x = Tile.First % ScreenWidth;
+  ColumnBlock columns[2], before;
+  LoadColumns(y, x, columns[0]);
+  LoadColumns(y, x + 4, columns[1]);
+  LoadColumns(y, Rightwards ? x - 4 : x + WarpTileColumns, before);
+  __m256i near = Rightwards ? before[3] : before[0];
+  __m256i far = Rightwards ? before[2] : before[1];
+  const __m256i far_lanes = _mm256_set1_epi64x(Tile.FarLanes);
+  const __m256i keep_lanes = _mm256_set1_epi64x(Tile.KeepLanes);
+  // Unrolled, the columns stay in registers and every mask shift is fixed.
+#pragma GCC unroll 8
+  for (int k = 0; k < WarpTileColumns; ++k) {
+    const int c = Rightwards ? k : WarpTileColumns - 1 - k;
+    __m256i& own = columns[c / 4][c % 4];
+    const __m256i far_rows = ColumnRows(far_lanes, c);
+    const __m256i keep_rows = ColumnRows(keep_lanes, c);
+    // Own weight 256 for a kept pixel: Own + Other is 256 in the colour lanes.
+    const __m256i own_weight = _mm256_add_epi16(W.own, _mm256_and_si256(keep_rows, W.other));
+    const __m256i far_weight = _mm256_and_si256(far_rows, W.other);
+    const __m256i near_weight = _mm256_andnot_si256(_mm256_or_si256(far_rows, keep_rows), W.other);
+    // Each sum is at most 255 * 256: it fits the 16-bit lane.
+    const __m256i sum = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(own, own_weight), _mm256_mullo_epi16(far, far_weight)),
+        _mm256_mullo_epi16(near, near_weight));
+    far = near;
+    near = own = _mm256_srli_epi16(sum, 8);
+  }
+  StoreColumns(y, x, columns[0]);
+  StoreColumns(y, x + 4, columns[1]);
+}
+
 }  // namespace
 
 BROMMEL_AVX2 void FadeFrame(std::uint8_t Level) {
@@ -363,7 +424,7 @@ BROMMEL_AVX2 void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount) {
   const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
   const simd::StepWeights one_by_one = simd::MakeStepWeights(256u - Amount, Amount);
   const std::span<const std::int32_t> targets(Plan.PairTargets), sources(Plan.PairSources);
-  std::int32_t block = 0, pair = 0;
+  std::int32_t block = 0, tile = 0, pair = 0;
   for (const WarpStep& step : Plan.Steps) {
     for (; block < step.BlocksEnd; ++block) {
       // Kept lanes blend with themselves, which leaves them as they are.
@@ -372,6 +433,14 @@ BROMMEL_AVX2 void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount) {
       const __m256i other =
           _mm256_blendv_epi8(LoadEight(b.First + b.Offset), own, LaneMask(b.KeepLanes));
       StoreEight(b.First, BlendEight(own, other, weights));
+    }
+    for (; tile < step.TilesEnd; ++tile) {
+      const WarpTile& t = Plan.Tiles[tile];
+      if (t.Rightwards) {
+        RunWarpTile<true>(t, weights);
+      } else {
+        RunWarpTile<false>(t, weights);
+      }
     }
     for (; pair + 8 <= step.PairsEnd; pair += 8) {
       BlendPairs(targets.subspan(pair).first<8>(), sources.subspan(pair).first<8>(), weights);

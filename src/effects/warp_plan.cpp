@@ -1,9 +1,10 @@
 // Works out WarpBlend's plan from the warp tables. Every entry that changes a
 // pixel becomes part of a unit: a block of eight neighbouring targets that
-// share one source offset, or a lone pair. A unit that must see another
-// unit's write, or must read a pixel before another unit rewrites it, or
-// writes a pixel after it, gets a later step; units of one step are then
-// independent and the steps in order give the bits of the table walk.
+// share one source offset, a tile whose pixels feed each other along the rows,
+// or a lone pair. A unit that must see another unit's write, or must read a
+// pixel before another unit rewrites it, or writes a pixel after it, gets a
+// later step; units of one step are then independent and the steps in order
+// give the bits of the table walk.
 #include "effects/warp_plan.h"
 
 #include <algorithm>
@@ -20,10 +21,13 @@ namespace {
 
 constexpr int BlockCount = ScreenPixels / WarpBlockWidth;
 static_assert(ScreenPixels % WarpBlockWidth == 0);
+static_assert(WarpTileColumns == WarpBlockWidth && ScreenHeight % WarpTileRows == 0);
+static_assert(WarpTileColumns * WarpTileRows <= 32);  // a bit per pixel
 
-// A block with fewer changing lanes than this costs more as one vector step
-// than its entries do among the lone pairs.
+// A block or tile with fewer changing pixels than these costs more as one
+// unit than its entries do among the lone pairs.
 constexpr int MinBlockLanes = 3;
+constexpr int MinTileLanes = 12;
 
 constexpr std::int32_t None = -1;  // no entry, unit or list node
 constexpr std::int32_t Many = -2;  // a pixel written by more than one entry
@@ -44,14 +48,18 @@ bool InFrame(std::int32_t Index) {
 }
 
 // What the analysis works on and hands from one stage to the next.
+// Frame blocks are the aligned runs of WarpBlockWidth pixels; a tile covers
+// WarpTileRows of them, one above the other.
 struct Analysis {
-  std::vector<std::int32_t> live;       // entries that change a pixel, in table order
-  std::vector<std::int32_t> writer;     // per pixel: its one live entry, None or Many
-  std::vector<WarpBlock> blocks;        // the candidate blocks
-  std::vector<std::int32_t> blockUnit;  // per frame block: its unit among blocks, or None
-  std::vector<std::int32_t> unitOf;     // per live entry: its unit
-  std::int32_t units = 0;               // blocks first, then the lone pairs
-  std::vector<std::int32_t> stepOf;     // per unit
+  std::vector<std::int32_t> live;     // entries that change a pixel, in table order
+  std::vector<std::int32_t> writer;   // per pixel: its one live entry, None or Many
+  std::vector<WarpBlock> blocks;      // the candidate blocks, in frame order
+  std::vector<WarpTile> tiles;        // the candidate tiles, in frame order
+  std::vector<std::int32_t> blockOf;  // per frame block: its block, or None
+  std::vector<std::int32_t> tileOf;   // per frame block: the tile it is part of, or None
+  std::vector<std::int32_t> unitOf;   // per live entry: its unit
+  std::int32_t units = 0;             // blocks, then tiles, then the lone pairs
+  std::vector<std::int32_t> stepOf;   // per unit
   std::int32_t steps = 0;
 };
 
@@ -105,22 +113,87 @@ bool MakeBlock(const Analysis& A, std::int32_t B, WarpBlock& Block) {
 }
 
 void FindBlocks(Analysis& A) {
-  A.blockUnit.assign(BlockCount, None);
+  A.blockOf.assign(BlockCount, None);
   for (std::int32_t b = 0; b < BlockCount; ++b) {
     WarpBlock block;
     if (!MakeBlock(A, b, block)) continue;
-    A.blockUnit[b] = static_cast<std::int32_t>(A.blocks.size());
+    A.blockOf[b] = static_cast<std::int32_t>(A.blocks.size());
     A.blocks.push_back(block);
   }
 }
 
-// Units: the blocks in frame order, then every live entry outside a block.
+// Whether the tile with top left pixel First may run as one unit: no pixel
+// part of a block or written by more than one entry, enough of them written,
+// every written one reading one or two columns before it in its row, all in
+// one direction, and none reading, within the tile, a pixel whose entry comes
+// later in the table (the walk across the tile gives it the new colour).
+bool MakeTile(const Analysis& A, std::int32_t First, WarpTile& Tile) {
+  const std::int32_t x = First % ScreenWidth;
+  Tile = {First, 0, 0, false};
+  int lanes = 0, direction = 0;  // -1: reads to the left, walked rightwards
+  for (int r = 0; r < WarpTileRows; ++r) {
+    const std::int32_t row_first = First + r * ScreenWidth;
+    if (A.blockOf[row_first / WarpBlockWidth] != None) return false;
+    for (int c = 0; c < WarpTileColumns; ++c) {
+      const std::uint32_t bit = 1u << (c * WarpTileRows + r);
+      const std::int32_t entry = A.writer[row_first + c];
+      if (entry == Many) return false;
+      if (entry == None) {
+        Tile.KeepLanes |= bit;
+        continue;
+      }
+      const std::int32_t step = WarpSources[entry] - (row_first + c);
+      const int sign = step < 0 ? -1 : 1;
+      const std::int32_t source_x = x + c + step;
+      if ((step != sign && step != 2 * sign) || source_x < 0 || source_x >= ScreenWidth) {
+        return false;
+      }
+      if (lanes > 0 && sign != direction) return false;
+      direction = sign;
+      ++lanes;
+      if (step == 2 * sign) Tile.FarLanes |= bit;
+      if (source_x >= x && source_x < x + WarpTileColumns) {
+        const std::int32_t earlier = A.writer[row_first + c + step];
+        if (earlier != None && earlier > entry) return false;
+      }
+    }
+  }
+  if (lanes < MinTileLanes) return false;
+  Tile.Rightwards = direction < 0;
+  // The walk loads the four columns before the tile, which must be in the row.
+  return Tile.Rightwards ? x >= 4 : x + WarpTileColumns + 4 <= ScreenWidth;
+}
+
+void FindTiles(Analysis& A) {
+  A.tileOf.assign(BlockCount, None);
+  for (std::int32_t y = 0; y < ScreenHeight; y += WarpTileRows) {
+    for (std::int32_t x = 0; x < ScreenWidth; x += WarpTileColumns) {
+      WarpTile tile;
+      if (!MakeTile(A, y * ScreenWidth + x, tile)) continue;
+      for (int r = 0; r < WarpTileRows; ++r) {
+        A.tileOf[((y + r) * ScreenWidth + x) / WarpBlockWidth] =
+            static_cast<std::int32_t>(A.tiles.size());
+      }
+      A.tiles.push_back(tile);
+    }
+  }
+}
+
+// Units: the blocks and the tiles in frame order, then every live entry
+// outside them.
 void AssignUnits(Analysis& A) {
   A.unitOf.resize(A.live.size());
-  A.units = static_cast<std::int32_t>(A.blocks.size());
+  const auto blocks = static_cast<std::int32_t>(A.blocks.size());
+  A.units = blocks + static_cast<std::int32_t>(A.tiles.size());
   for (std::size_t k = 0; k < A.live.size(); ++k) {
-    const std::int32_t block = A.blockUnit[WarpTargets[A.live[k]] / WarpBlockWidth];
-    A.unitOf[k] = block != None ? block : A.units++;
+    const std::int32_t frame_block = WarpTargets[A.live[k]] / WarpBlockWidth;
+    if (A.blockOf[frame_block] != None) {
+      A.unitOf[k] = A.blockOf[frame_block];
+    } else if (A.tileOf[frame_block] != None) {
+      A.unitOf[k] = blocks + A.tileOf[frame_block];
+    } else {
+      A.unitOf[k] = A.units++;
+    }
   }
 }
 
@@ -190,24 +263,34 @@ bool RankUnits(Analysis& A) {
     for (const std::int32_t step : A.stepOf) A.steps = std::max(A.steps, step + 1);
     return true;
   }
-  // Lone pairs follow table order, so every circle runs through a block.
-  std::vector<WarpBlock> kept;
-  for (std::int32_t b = 0; b < BlockCount; ++b) {
-    const std::int32_t unit = A.blockUnit[b];
-    if (unit == None) continue;
-    if (waiting[unit] > 0) {
-      A.blockUnit[b] = None;
-      continue;
-    }
-    A.blockUnit[b] = static_cast<std::int32_t>(kept.size());
-    kept.push_back(A.blocks[unit]);
+  // Lone pairs follow table order, so every circle runs through a block or
+  // a tile.
+  const auto blocks = static_cast<std::int32_t>(A.blocks.size());
+  std::vector<std::int32_t> keptAs(A.blocks.size() + A.tiles.size(), None);
+  std::vector<WarpBlock> keptBlocks;
+  std::vector<WarpTile> keptTiles;
+  for (std::int32_t b = 0; b < blocks; ++b) {
+    if (waiting[b] > 0) continue;
+    keptAs[b] = static_cast<std::int32_t>(keptBlocks.size());
+    keptBlocks.push_back(A.blocks[b]);
   }
-  A.blocks = std::move(kept);
+  for (std::size_t t = 0; t < A.tiles.size(); ++t) {
+    if (waiting[blocks + t] > 0) continue;
+    keptAs[blocks + t] = static_cast<std::int32_t>(keptTiles.size());
+    keptTiles.push_back(A.tiles[t]);
+  }
+  for (std::int32_t b = 0; b < BlockCount; ++b) {
+    if (A.blockOf[b] != None) A.blockOf[b] = keptAs[A.blockOf[b]];
+    if (A.tileOf[b] != None) A.tileOf[b] = keptAs[blocks + A.tileOf[b]];
+  }
+  A.blocks = std::move(keptBlocks);
+  A.tiles = std::move(keptTiles);
   return false;
 }
 
-// Lays the units out step by step: the blocks in frame order, then the lone
-// pairs in target order, which keeps a step's stores close together.
+// Lays the units out step by step: the blocks and the tiles in frame order,
+// then the lone pairs in target order, which keeps a step's stores close
+// together.
 void WritePlan(const Analysis& A) {
   std::vector<std::int32_t> unitStart(A.steps + 1, 0);
   for (const std::int32_t step : A.stepOf) ++unitStart[step + 1];
@@ -217,26 +300,31 @@ void WritePlan(const Analysis& A) {
   for (std::int32_t u = 0; u < A.units; ++u) byStep[filled[A.stepOf[u]]++] = u;
 
   // The live entry of each lone pair unit.
-  const auto blockUnits = static_cast<std::int32_t>(A.blocks.size());
-  std::vector<std::int32_t> pairEntry(A.units - blockUnits);
+  const auto blocks = static_cast<std::int32_t>(A.blocks.size());
+  const auto firstPair = blocks + static_cast<std::int32_t>(A.tiles.size());
+  std::vector<std::int32_t> pairEntry(A.units - firstPair);
   for (std::size_t k = 0; k < A.live.size(); ++k) {
-    if (A.unitOf[k] >= blockUnits) pairEntry[A.unitOf[k] - blockUnits] = A.live[k];
+    if (A.unitOf[k] >= firstPair) pairEntry[A.unitOf[k] - firstPair] = A.live[k];
   }
 
   Plan = {};
   Plan.Steps.reserve(A.steps);
   Plan.Blocks.reserve(A.blocks.size());
+  Plan.Tiles.reserve(A.tiles.size());
   Plan.PairTargets.reserve(pairEntry.size());
   Plan.PairSources.reserve(pairEntry.size());
   std::vector<std::int32_t> pairs;
   for (std::int32_t s = 0; s < A.steps; ++s) {
     pairs.clear();
+    // Units are numbered blocks, tiles, pairs: one pass keeps that order.
     for (std::int32_t k = unitStart[s]; k < unitStart[s + 1]; ++k) {
       const std::int32_t u = byStep[k];
-      if (u < blockUnits) {
+      if (u < blocks) {
         Plan.Blocks.push_back(A.blocks[u]);
+      } else if (u < firstPair) {
+        Plan.Tiles.push_back(A.tiles[u - blocks]);
       } else {
-        pairs.push_back(pairEntry[u - blockUnits]);
+        pairs.push_back(pairEntry[u - firstPair]);
       }
     }
     std::sort(pairs.begin(), pairs.end(),
@@ -246,6 +334,7 @@ void WritePlan(const Analysis& A) {
       Plan.PairSources.push_back(WarpSources[entry]);
     }
     Plan.Steps.push_back({static_cast<std::int32_t>(Plan.Blocks.size()),
+                          static_cast<std::int32_t>(Plan.Tiles.size()),
                           static_cast<std::int32_t>(Plan.PairTargets.size())});
   }
 }
@@ -256,6 +345,7 @@ void MakeWarpPlan() {
   Analysis analysis;
   CollectLiveEntries(analysis);
   FindBlocks(analysis);
+  FindTiles(analysis);
   do {
     AssignUnits(analysis);
   } while (!RankUnits(analysis));

@@ -23,18 +23,39 @@ struct WarpBlock {
   std::uint32_t KeepLanes;
 };
 
-// One step: its blocks and pairs follow the previous step's, up to these ends.
+// A tile of pixels in which colour runs along the rows: every pixel that
+// changes takes its colour from the pixel one or two columns before it in its
+// row, where "before" is in the direction of the walk across the tile, left
+// to right when Rightwards, else right to left. The walk goes column by
+// column, so each pixel reads the new colour of the one it follows, as in the
+// table walk. The two columns before the tile lie in the frame, in the same
+// rows. For the pixel in tile column c (from the left) and row r, bit
+// c * WarpTileRows + r of FarLanes says it reads two columns back, not one,
+// and the same bit of KeepLanes that no entry changes it.
+constexpr int WarpTileRows = 4;     // rows of one AVX2 smear register
+constexpr int WarpTileColumns = 8;  // the width of a block
+struct WarpTile {
+  std::int32_t First;  // the top left pixel
+  std::uint32_t FarLanes;
+  std::uint32_t KeepLanes;
+  bool Rightwards;
+};
+
+// One step: its blocks, tiles and pairs follow the previous step's, up to
+// these ends.
 struct WarpStep {
   std::int32_t BlocksEnd;
+  std::int32_t TilesEnd;
   std::int32_t PairsEnd;
 };
 
 // Entries of the tables that change a pixel: every index in the frame and
-// target != source. Those that make up a block are kept as blocks, the rest
-// as target/source pairs.
+// target != source. Those that make up a block or a tile are kept as such,
+// the rest as target/source pairs.
 struct WarpPlan {
   std::vector<WarpStep> Steps;
   std::vector<WarpBlock> Blocks;
+  std::vector<WarpTile> Tiles;
   std::vector<std::int32_t> PairTargets;
   std::vector<std::int32_t> PairSources;
 };

@@ -7,6 +7,7 @@
 
 #include <emmintrin.h>
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -288,19 +289,47 @@ inline __m128i GatherFour(std::span<const std::int32_t, 4> Indices) {
       static_cast<int>(FrameBuffer[Indices[2]]), static_cast<int>(FrameBuffer[Indices[3]]));
 }
 
-// The rows set in Rows (bit 0 the upper, bit 1 the lower) of a smear column
-// register as all-ones 64-bit halves.
-inline __m128i RowPairMask(std::uint32_t Rows) {
-  const __m128i bits = _mm_setr_epi32(1, 1, 2, 2);
-  return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(Rows)), bits), bits);
+// The weights of one tile column in a row pair, for each code of the pair
+// (per row, its own pixel's weight and those of the pixels one and two
+// columns back), made for one Amount and kept while the next call has the
+// same. A tile column code c holds the upper pair's code c % 9 and the lower
+// pair's c / 9.
+constexpr int RowPairKinds = 9;
+struct RowPairWeights {
+  __m128i own, near, far;
+};
+std::array<RowPairWeights, RowPairKinds> TilePairWeights;
+std::uint32_t TilePairWeightsAmount = ~0u;
+
+// Four 16-bit lanes B, G, R and top as the 64-bit row of a column register.
+constexpr std::uint64_t RowLanes(std::uint64_t Colour, std::uint64_t Top) {
+  return Colour | Colour << 16 | Colour << 32 | Top << 48;
+}
+
+void MakeTilePairWeights(std::uint32_t Amount) {
+  if (TilePairWeightsAmount == Amount) return;
+  TilePairWeightsAmount = Amount;
+  // A kept pixel weighs itself 256 and its neighbours nothing.
+  const std::uint64_t own = RowLanes(256 - Amount, 256), kept = RowLanes(256, 256);
+  const std::uint64_t other = RowLanes(Amount, 0);
+  const auto vector = [](std::uint64_t Upper, std::uint64_t Lower) {
+    return _mm_set_epi64x(static_cast<long long>(Lower), static_cast<long long>(Upper));
+  };
+  for (int code = 0; code < RowPairKinds; ++code) {
+    const int upper = code % 3, lower = code / 3;
+    TilePairWeights[code] = {vector(upper == KeptLane ? kept : own, lower == KeptLane ? kept : own),
+                             vector(upper == NearLane ? other : 0, lower == NearLane ? other : 0),
+                             vector(upper == FarLane ? other : 0, lower == FarLane ? other : 0)};
+  }
 }
 
 // One tile of a warp plan, two rows at a time (rows do not feed each other):
 // its eight columns and the two before it loaded as smear column registers,
 // walked column by column, each pixel blended towards the new colour one or
-// two columns back (or kept), and stored.
+// two columns back (or kept) through the weights of TilePairWeights, and
+// stored.
 template <bool Rightwards>
-void RunWarpTileSse2(const WarpTile& Tile, StepWeights W) {
+void RunWarpTileSse2(const WarpTile& Tile) {
   static_assert(WarpTileRows == 4 && WarpTileColumns == 8);
   const int top = Tile.First / ScreenWidth, x = Tile.First % ScreenWidth;
   for (int pair = 0; pair < WarpTileRows / 2; ++pair) {
@@ -311,16 +340,18 @@ void RunWarpTileSse2(const WarpTile& Tile, StepWeights W) {
     LoadColumns(y, Rightwards ? x - 4 : x + WarpTileColumns, before);
     __m128i near = Rightwards ? before[3] : before[0];
     __m128i far = Rightwards ? before[2] : before[1];
+#pragma GCC unroll 8
     for (int k = 0; k < WarpTileColumns; ++k) {
       const int c = Rightwards ? k : WarpTileColumns - 1 - k;
       __m128i& own = columns[c / 4][c % 4];
-      const int shift = c * WarpTileRows + 2 * pair;
-      const __m128i far_rows = RowPairMask((Tile.FarLanes >> shift) & 3u);
-      const __m128i keep_rows = RowPairMask((Tile.KeepLanes >> shift) & 3u);
-      // Kept pixels blend with themselves, which leaves them as they are.
-      const __m128i other = KeepMasked(KeepMasked(near, far, far_rows), own, keep_rows);
+      const int code = pair == 0 ? Tile.Columns[c] % RowPairKinds : Tile.Columns[c] / RowPairKinds;
+      const RowPairWeights& w = TilePairWeights[code];
+      // Each sum is at most 255 * 256: it fits the 16-bit lane.
+      const __m128i sum =
+          _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(own, w.own), _mm_mullo_epi16(far, w.far)),
+                        _mm_mullo_epi16(near, w.near));
       far = near;
-      near = own = WeighLanes(own, other, W);
+      near = own = _mm_srli_epi16(sum, 8);
     }
     StoreColumns(y, x, columns[0]);
     StoreColumns(y, x + 4, columns[1]);
@@ -332,6 +363,7 @@ void RunWarpPlanSse2(const WarpPlan& Plan, std::uint32_t Amount) {
   const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
   const __m128i low_bits = _mm_setr_epi32(1, 2, 4, 8), high_bits = _mm_setr_epi32(16, 32, 64, 128);
   const std::span<const std::int32_t> targets(Plan.PairTargets), sources(Plan.PairSources);
+  if (!Plan.Tiles.empty()) MakeTilePairWeights(Amount);
   std::int32_t block = 0, tile = 0, pair = 0;
   for (const WarpStep& step : Plan.Steps) {
     for (; block < step.BlocksEnd; ++block) {
@@ -349,9 +381,9 @@ void RunWarpPlanSse2(const WarpPlan& Plan, std::uint32_t Amount) {
     for (; tile < step.TilesEnd; ++tile) {
       const WarpTile& t = Plan.Tiles[tile];
       if (t.Rightwards) {
-        RunWarpTileSse2<true>(t, weights);
+        RunWarpTileSse2<true>(t);
       } else {
-        RunWarpTileSse2<false>(t, weights);
+        RunWarpTileSse2<false>(t);
       }
     }
     for (; pair + 4 <= step.PairsEnd; pair += 4) {

@@ -4,6 +4,7 @@
 // rest of the build stays x86-64.
 #include <immintrin.h>
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -250,35 +251,53 @@ BROMMEL_AVX2 inline void BlendPairs(std::span<const std::int32_t, 8> Targets,
   FrameBuffer[Targets[7]] = static_cast<Pixel>(_mm_extract_epi32(high, 3));
 }
 
-// For tile column c, the bit of each row's pixel in a tile's lane masks, in
-// that row's 64-bit lane of a smear column register.
-struct TileColumnBits {
-  alignas(32) std::int64_t bits[WarpTileColumns][WarpTileRows];
+// The weights of one tile column for each column code (per row, its own
+// pixel's weight and those of the pixels one and two columns back), made for
+// one Amount and kept while the next call has the same.
+struct TileColumnWeights {
+  __m256i own, near, far;
 };
-constexpr TileColumnBits MakeTileColumnBits() {
-  TileColumnBits t{};
-  for (int c = 0; c < WarpTileColumns; ++c) {
-    for (int r = 0; r < WarpTileRows; ++r) t.bits[c][r] = std::int64_t{1} << (c * WarpTileRows + r);
-  }
-  return t;
-}
-constexpr TileColumnBits ColumnBits = MakeTileColumnBits();
+std::array<TileColumnWeights, WarpTileColumnKinds> TileWeights;
+std::uint32_t TileWeightsAmount = ~0u;
 
-// The rows of tile column C whose bit is set in Lanes, the lane mask
-// broadcast to every 64-bit lane, as all-ones 64-bit lanes.
-BROMMEL_AVX2 inline __m256i ColumnRows(__m256i Lanes, int C) {
-  const __m256i bits = _mm256_load_si256(reinterpret_cast<const __m256i*>(ColumnBits.bits[C]));
-  return _mm256_cmpeq_epi64(_mm256_and_si256(Lanes, bits), bits);
+// Four 16-bit lanes B, G, R and top as the 64-bit row of a column register.
+constexpr std::uint64_t RowLanes(std::uint64_t Colour, std::uint64_t Top) {
+  return Colour | Colour << 16 | Colour << 32 | Top << 48;
+}
+
+// The four rows as one column register.
+BROMMEL_AVX2 inline __m256i RowVector(const std::uint64_t (&Rows)[WarpTileRows]) {
+  return _mm256_setr_epi64x(static_cast<long long>(Rows[0]), static_cast<long long>(Rows[1]),
+                            static_cast<long long>(Rows[2]), static_cast<long long>(Rows[3]));
+}
+
+BROMMEL_AVX2 void MakeTileWeights(std::uint32_t Amount) {
+  if (TileWeightsAmount == Amount) return;
+  TileWeightsAmount = Amount;
+  // A kept pixel weighs itself 256 and its neighbours nothing.
+  const std::uint64_t own = RowLanes(256 - Amount, 256), kept = RowLanes(256, 256);
+  const std::uint64_t other = RowLanes(Amount, 0);
+  for (int code = 0; code < WarpTileColumnKinds; ++code) {
+    std::uint64_t row_own[WarpTileRows], row_near[WarpTileRows], row_far[WarpTileRows];
+    for (int r = 0, rest = code; r < WarpTileRows; ++r, rest /= 3) {
+      const int lane = rest % 3;
+      row_own[r] = lane == KeptLane ? kept : own;
+      row_near[r] = lane == NearLane ? other : 0;
+      row_far[r] = lane == FarLane ? other : 0;
+    }
+    TileWeights[code] = {RowVector(row_own), RowVector(row_near), RowVector(row_far)};
+  }
 }
 
 // One tile of a warp plan: its eight columns and the two before it loaded as
 // smear column registers, then walked column by column, each pixel blended
 // towards the new colour one or two columns back (or kept), and stored. The
-// choice is made by the weights, (own*Own + near*Near + far*Far) >> 8 with
-// one of Near and Far zero (both for a kept pixel, whose Own is 256), so the
-// chain from column to column is one multiply, two adds and a shift.
+// choice is made by the weights of TileWeights, (own*Own + near*Near +
+// far*Far) >> 8 with one of Near and Far zero (both for a kept pixel, whose
+// Own is 256), so the chain from column to column is one multiply, two adds
+// and a shift.
 template <bool Rightwards>
-BROMMEL_AVX2 inline void RunWarpTile(const WarpTile& Tile, StepWeights W) {
+BROMMEL_AVX2 inline void RunWarpTile(const WarpTile& Tile) {
   static_assert(WarpTileRows == 4 && WarpTileColumns == 8);
   const int y = Tile.First / ScreenWidth, x = Tile.First % ScreenWidth;
   ColumnBlock columns[2], before;
@@ -287,23 +306,16 @@ BROMMEL_AVX2 inline void RunWarpTile(const WarpTile& Tile, StepWeights W) {
   LoadColumns(y, Rightwards ? x - 4 : x + WarpTileColumns, before);
   __m256i near = Rightwards ? before[3] : before[0];
   __m256i far = Rightwards ? before[2] : before[1];
-  const __m256i far_lanes = _mm256_set1_epi64x(Tile.FarLanes);
-  const __m256i keep_lanes = _mm256_set1_epi64x(Tile.KeepLanes);
-  // Unrolled, the columns stay in registers and every mask shift is fixed.
+  // Unrolled, the columns stay in registers.
 #pragma GCC unroll 8
   for (int k = 0; k < WarpTileColumns; ++k) {
     const int c = Rightwards ? k : WarpTileColumns - 1 - k;
     __m256i& own = columns[c / 4][c % 4];
-    const __m256i far_rows = ColumnRows(far_lanes, c);
-    const __m256i keep_rows = ColumnRows(keep_lanes, c);
-    // Own weight 256 for a kept pixel: Own + Other is 256 in the colour lanes.
-    const __m256i own_weight = _mm256_add_epi16(W.own, _mm256_and_si256(keep_rows, W.other));
-    const __m256i far_weight = _mm256_and_si256(far_rows, W.other);
-    const __m256i near_weight = _mm256_andnot_si256(_mm256_or_si256(far_rows, keep_rows), W.other);
+    const TileColumnWeights& w = TileWeights[Tile.Columns[c]];
     // Each sum is at most 255 * 256: it fits the 16-bit lane.
     const __m256i sum = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(own, own_weight), _mm256_mullo_epi16(far, far_weight)),
-        _mm256_mullo_epi16(near, near_weight));
+        _mm256_add_epi16(_mm256_mullo_epi16(own, w.own), _mm256_mullo_epi16(far, w.far)),
+        _mm256_mullo_epi16(near, w.near));
     far = near;
     near = own = _mm256_srli_epi16(sum, 8);
   }
@@ -424,6 +436,7 @@ BROMMEL_AVX2 void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount) {
   const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
   const simd::StepWeights one_by_one = simd::MakeStepWeights(256u - Amount, Amount);
   const std::span<const std::int32_t> targets(Plan.PairTargets), sources(Plan.PairSources);
+  if (!Plan.Tiles.empty()) MakeTileWeights(Amount);
   std::int32_t block = 0, tile = 0, pair = 0;
   for (const WarpStep& step : Plan.Steps) {
     for (; block < step.BlocksEnd; ++block) {
@@ -437,9 +450,9 @@ BROMMEL_AVX2 void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount) {
     for (; tile < step.TilesEnd; ++tile) {
       const WarpTile& t = Plan.Tiles[tile];
       if (t.Rightwards) {
-        RunWarpTile<true>(t, weights);
+        RunWarpTile<true>(t);
       } else {
-        RunWarpTile<false>(t, weights);
+        RunWarpTile<false>(t);
       }
     }
     for (; pair + 8 <= step.PairsEnd; pair += 8) {

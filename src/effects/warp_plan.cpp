@@ -22,7 +22,7 @@ namespace {
 constexpr int BlockCount = ScreenPixels / WarpBlockWidth;
 static_assert(ScreenPixels % WarpBlockWidth == 0);
 static_assert(WarpTileColumns == WarpBlockWidth && ScreenHeight % WarpTileRows == 0);
-static_assert(WarpTileColumns * WarpTileRows <= 32);  // a bit per pixel
+static_assert(WarpTileRows == 4 && WarpTileColumnKinds == 3 * 3 * 3 * 3);
 
 // A block or tile with fewer changing pixels than these costs more as one
 // unit than its entries do among the lone pairs.
@@ -129,17 +129,16 @@ void FindBlocks(Analysis& A) {
 // later in the table (the walk across the tile gives it the new colour).
 bool MakeTile(const Analysis& A, std::int32_t First, WarpTile& Tile) {
   const std::int32_t x = First % ScreenWidth;
-  Tile = {First, 0, 0, false};
+  Tile = {First, {}, false};
   int lanes = 0, direction = 0;  // -1: reads to the left, walked rightwards
-  for (int r = 0; r < WarpTileRows; ++r) {
+  for (int r = 0, row_code = 1; r < WarpTileRows; ++r, row_code *= 3) {
     const std::int32_t row_first = First + r * ScreenWidth;
     if (A.blockOf[row_first / WarpBlockWidth] != None) return false;
     for (int c = 0; c < WarpTileColumns; ++c) {
-      const std::uint32_t bit = 1u << (c * WarpTileRows + r);
       const std::int32_t entry = A.writer[row_first + c];
       if (entry == Many) return false;
       if (entry == None) {
-        Tile.KeepLanes |= bit;
+        Tile.Columns[c] += KeptLane * row_code;
         continue;
       }
       const std::int32_t step = WarpSources[entry] - (row_first + c);
@@ -151,7 +150,7 @@ bool MakeTile(const Analysis& A, std::int32_t First, WarpTile& Tile) {
       if (lanes > 0 && sign != direction) return false;
       direction = sign;
       ++lanes;
-      if (step == 2 * sign) Tile.FarLanes |= bit;
+      if (step == 2 * sign) Tile.Columns[c] += FarLane * row_code;
       if (source_x >= x && source_x < x + WarpTileColumns) {
         const std::int32_t earlier = A.writer[row_first + c + step];
         if (earlier != None && earlier > entry) return false;

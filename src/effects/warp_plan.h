@@ -5,6 +5,7 @@
 // plan stands only while the tables are as they were when it was made.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -29,15 +30,15 @@ struct WarpBlock {
 // to right when Rightwards, else right to left. The walk goes column by
 // column, so each pixel reads the new colour of the one it follows, as in the
 // table walk. The two columns before the tile lie in the frame, in the same
-// rows. For the pixel in tile column c (from the left) and row r, bit
-// c * WarpTileRows + r of FarLanes says it reads two columns back, not one,
-// and the same bit of KeepLanes that no entry changes it.
+// rows. Columns[c] tells for tile column c (from the left) what each row's
+// pixel does: the sum over rows r of its WarpTileLane times 3^r.
 constexpr int WarpTileRows = 4;     // rows of one AVX2 smear register
 constexpr int WarpTileColumns = 8;  // the width of a block
+enum WarpTileLane : std::uint8_t { NearLane = 0, FarLane = 1, KeptLane = 2 };
+constexpr int WarpTileColumnKinds = 81;  // 3^WarpTileRows column codes
 struct WarpTile {
   std::int32_t First;  // the top left pixel
-  std::uint32_t FarLanes;
-  std::uint32_t KeepLanes;
+  std::array<std::uint8_t, WarpTileColumns> Columns;
   bool Rightwards;
 };
 

@@ -1,15 +1,20 @@
 // Time of one full-frame call of each frame filter, on a noisy frame: the
 // plain reference loop and the fast version at each vector width. WarpBlend
-// runs on three tables: short local displacements like the scenes' ripples,
-// a pull from one row below (no entry reads another's target), and one where
-// every entry reads the one before it, the fast path's worst case.
+// runs on four tables: short local displacements like the scenes' ripples,
+// a pull from one row below (no entry reads another's target), one where
+// every entry reads the one before it, the window walk's worst case, and the
+// content pack's own (where its target has written it); each walked in
+// windows as it stands and through the plan of PrepareWarpTables.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
+#include <string>
 
 #include "effects/filters.h"
 #include "effects/filters_reference.h"
+#include "formats/path_files.h"
 #include "state/frame.h"
 #include "state/warp.h"
 
@@ -23,7 +28,7 @@ void FillNoise() {
 
 // Every pixel takes its colour from a neighbour up to 4 pixels away, the
 // offsets varying across the frame, walked in pixel order.
-void FillRippleWarp() {
+bool FillRippleWarp() {
   for (int y = 0; y < ScreenHeight; ++y) {
     for (int x = 0; x < ScreenWidth; ++x) {
       const int i = y * ScreenWidth + x;
@@ -33,22 +38,40 @@ void FillRippleWarp() {
       WarpSources[i] = sy * ScreenWidth + sx;
     }
   }
+  MarkWarpTablesChanged();
+  return true;
 }
 
 // Every pixel takes its colour from the row below, up to 3 pixels aside.
-void FillPullUpWarp() {
+bool FillPullUpWarp() {
   for (int i = 0; i < WarpTableSize; ++i) {
     WarpTargets[i] = i;
     WarpSources[i] = std::min(i + ScreenWidth + i % 7 - 3, ScreenPixels - 1);
   }
+  MarkWarpTablesChanged();
+  return true;
 }
 
 // Every pixel takes its left neighbour's colour, just blended: one chain.
-void FillChainWarp() {
+bool FillChainWarp() {
   for (int i = 0; i < WarpTableSize; ++i) {
     WarpTargets[i] = i;
     WarpSources[i] = std::max(i - 1, 0);
   }
+  MarkWarpTablesChanged();
+  return true;
+}
+
+// The content pack's warp field, false when the pack is not there.
+bool LoadContentPackWarp() {
+#ifdef BROMMEL_CONTENT_DATA_DIR
+  const std::string file = std::string(BROMMEL_CONTENT_DATA_DIR) + "/weight.dat";
+  if (!std::filesystem::is_regular_file(file)) return false;
+  LoadWeights(file);
+  return true;
+#else
+  return false;
+#endif
 }
 
 // The implementations a benchmark can time; the argument of each benchmark.
@@ -102,15 +125,23 @@ void BM_SoftenFrame(benchmark::State& s) {
       s, [] { SoftenFrame(); }, [] { reference::SoftenFrame(); });
 }
 
-template <void (*FillTable)()>
+template <bool (*FillTable)(), bool Planned>
 void BM_WarpBlend(benchmark::State& s) {
-  FillTable();
+  if (!FillTable()) {
+    s.SkipWithError("no content pack");
+    return;
+  }
+  if (Planned) PrepareWarpTables();
   RunFrameFilter(
-      s, [] { WarpBlend(128); }, [] { reference::WarpBlend(128); });
+      s, [] { WarpBlend(245); }, [] { reference::WarpBlend(245); });
 }
 
 #define BROMMEL_FILTER_BENCHMARK(...) \
-  BENCHMARK(__VA_ARGS__)->Arg(Reference)->Arg(FastSse2)->Arg(FastAvx2)->Unit(benchmark::kMicrosecond)
+  BENCHMARK(__VA_ARGS__)              \
+      ->Arg(Reference)                \
+      ->Arg(FastSse2)                 \
+      ->Arg(FastAvx2)                 \
+      ->Unit(benchmark::kMicrosecond)
 
 BROMMEL_FILTER_BENCHMARK(BM_FillFrame);
 BROMMEL_FILTER_BENCHMARK(BM_FadeFrame);
@@ -118,9 +149,24 @@ BROMMEL_FILTER_BENCHMARK(BM_BrightenFrame);
 BROMMEL_FILTER_BENCHMARK(BM_SmearRight);
 BROMMEL_FILTER_BENCHMARK(BM_SmearBoth);
 BROMMEL_FILTER_BENCHMARK(BM_SoftenFrame);
-BROMMEL_FILTER_BENCHMARK(BM_WarpBlend<FillRippleWarp>);
-BROMMEL_FILTER_BENCHMARK(BM_WarpBlend<FillPullUpWarp>);
-BROMMEL_FILTER_BENCHMARK(BM_WarpBlend<FillChainWarp>);
+BROMMEL_FILTER_BENCHMARK(BM_WarpBlend<FillRippleWarp, false>);
+BROMMEL_FILTER_BENCHMARK(BM_WarpBlend<FillRippleWarp, true>);
+BROMMEL_FILTER_BENCHMARK(BM_WarpBlend<FillPullUpWarp, false>);
+BROMMEL_FILTER_BENCHMARK(BM_WarpBlend<FillPullUpWarp, true>);
+BROMMEL_FILTER_BENCHMARK(BM_WarpBlend<FillChainWarp, false>);
+BROMMEL_FILTER_BENCHMARK(BM_WarpBlend<FillChainWarp, true>);
+BROMMEL_FILTER_BENCHMARK(BM_WarpBlend<LoadContentPackWarp, false>);
+BROMMEL_FILTER_BENCHMARK(BM_WarpBlend<LoadContentPackWarp, true>);
+
+// The analysis itself, run once after loading.
+void BM_PrepareWarpTables(benchmark::State& s) {
+  if (!LoadContentPackWarp()) {
+    s.SkipWithError("no content pack");
+    return;
+  }
+  for (auto _ : s) PrepareWarpTables();
+}
+BENCHMARK(BM_PrepareWarpTables)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brommel

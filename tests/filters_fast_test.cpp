@@ -1,11 +1,14 @@
 // The vectorised frame filters against their plain reference loops, with zero
 // tolerance, at every vector width the processor runs: seeded random frames,
-// every 8-bit argument, and warp tables full of read-after-write hazards.
+// every 8-bit argument, and warp tables full of read-after-write hazards,
+// walked as they stand and through the plan of PrepareWarpTables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -14,6 +17,8 @@
 
 #include "effects/filters.h"
 #include "effects/filters_reference.h"
+#include "effects/warp_plan.h"
+#include "formats/path_files.h"
 #include "state/frame.h"
 #include "state/warp.h"
 
@@ -154,15 +159,109 @@ enum class WarpKind {
   SelfPairs,        // many entries with source = target among the others
   OutOfFrame,       // ripple with indices outside the frame sprinkled in
   Permuted,         // every pixel a target once, in shuffled order
+  Spiral,           // every pixel once from the centre out, pulled and turned inwards
+  CrossingBlocks,   // one source offset per 8-pixel block, entries in shuffled order
+  RowRuns,          // sources one or two pixels along the row, walked nearly in order
 };
 
-constexpr WarpKind AllWarpKinds[] = {WarpKind::Ripple,    WarpKind::LeftChains,
-                                     WarpKind::Scattered, WarpKind::RepeatedTargets,
-                                     WarpKind::SelfPairs, WarpKind::OutOfFrame};
+constexpr WarpKind AllWarpKinds[] = {
+    WarpKind::Ripple,         WarpKind::LeftChains, WarpKind::Scattered, WarpKind::RepeatedTargets,
+    WarpKind::SelfPairs,      WarpKind::OutOfFrame, WarpKind::Permuted,  WarpKind::Spiral,
+    WarpKind::CrossingBlocks, WarpKind::RowRuns};
+
+// The content pack's kind of field: each pixel's source a little nearer the
+// centre and turned a little about it (with random strength), one pixel in
+// twenty its own source, entries ordered by distance from the centre.
+void FillSpiralWarp(std::mt19937& Random) {
+  struct Entry {
+    std::int64_t order;
+    int target, source;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(WarpTableSize);
+  std::uniform_real_distribution<double> strength(0.5, 1.5);
+  for (int y = 0; y < ScreenHeight; ++y) {
+    for (int x = 0; x < ScreenWidth; ++x) {
+      const double dx = x - 255.5, dy = y - 191.5, k = strength(Random);
+      const double pull = 1 - 0.006 * k, turn = 0.003 * k;
+      const int sx = std::clamp(static_cast<int>(std::lround(255.5 + pull * (dx - turn * dy))), 0,
+                                ScreenWidth - 1);
+      const int sy = std::clamp(static_cast<int>(std::lround(191.5 + pull * (dy + turn * dx))), 0,
+                                ScreenHeight - 1);
+      const int target = y * ScreenWidth + x;
+      const bool anchor = Random() % 20 == 0;
+      const std::int64_t distance = (2 * x - 511) * (2 * x - 511) + (2 * y - 383) * (2 * y - 383);
+      entries.push_back(
+          {distance * WarpTableSize + target, target, anchor ? target : sy * ScreenWidth + sx});
+    }
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& A, const Entry& B) { return A.order < B.order; });
+  for (int i = 0; i < WarpTableSize; ++i) {
+    WarpTargets[i] = entries[i].target;
+    WarpSources[i] = entries[i].source;
+  }
+}
+
+// Every pixel once, its source at its 8-pixel block's offset, which reaches
+// the same or a neighbouring block; in shuffled order blocks end up waiting
+// on each other both ways, and lanes on lanes of their own block.
+void FillCrossingBlocksWarp(std::mt19937& Random) {
+  constexpr int Offsets[] = {-9, -8, -1, 1, 3, 7, 8, 9, -ScreenWidth, ScreenWidth};
+  std::vector<int> order(WarpTableSize);
+  for (int i = 0; i < WarpTableSize; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), Random);
+  std::vector<int> offset(ScreenPixels / 8);
+  for (int& o : offset) o = Offsets[Random() % std::size(Offsets)];
+  for (int i = 0; i < WarpTableSize; ++i) {
+    const int t = order[i], s = t + offset[t / 8];
+    WarpTargets[i] = t;
+    WarpSources[i] = s >= 0 && s < ScreenPixels ? s : t;
+  }
+}
+
+// Colour running along the rows: every pixel reads the one or two before it
+// in its row's direction (mostly that of its band of four rows), one in ten
+// itself, walked along each row with a little shuffling, so that a few
+// pixels are read before the entry that rewrites them.
+void FillRowRunsWarp(std::mt19937& Random) {
+  struct Entry {
+    int order, target, source;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(WarpTableSize);
+  int band_direction = 1;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    if (y % 4 == 0) band_direction = Random() % 2 ? 1 : -1;
+    const int direction = Random() % 40 == 0 ? -band_direction : band_direction;
+    for (int x = 0; x < ScreenWidth; ++x) {
+      const int back = Random() % 4 == 0 ? 2 : 1;
+      const int source_x = x - direction * back;
+      const int target = y * ScreenWidth + x;
+      const bool own = source_x < 0 || source_x >= ScreenWidth || Random() % 10 == 0;
+      const int walked = direction > 0 ? x : ScreenWidth - 1 - x;
+      const int order = (y * ScreenWidth + walked) * 8 + static_cast<int>(Random() % 12);
+      entries.push_back({order, target, own ? target : y * ScreenWidth + source_x});
+    }
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& A, const Entry& B) { return A.order < B.order; });
+  for (int i = 0; i < WarpTableSize; ++i) {
+    WarpTargets[i] = entries[i].target;
+    WarpSources[i] = entries[i].source;
+  }
+}
 
 void FillWarpTables(WarpKind Kind, unsigned Seed) {
   std::mt19937 random(Seed);
   const auto below = [&](int Limit) { return static_cast<int>(random() % Limit); };
+  if (Kind == WarpKind::Spiral || Kind == WarpKind::CrossingBlocks || Kind == WarpKind::RowRuns) {
+    if (Kind == WarpKind::Spiral) FillSpiralWarp(random);
+    if (Kind == WarpKind::CrossingBlocks) FillCrossingBlocksWarp(random);
+    if (Kind == WarpKind::RowRuns) FillRowRunsWarp(random);
+    MarkWarpTablesChanged();
+    return;
+  }
   std::vector<int> shuffled(WarpTableSize);
   for (int i = 0; i < WarpTableSize; ++i) shuffled[i] = i;
   if (Kind == WarpKind::Permuted) std::shuffle(shuffled.begin(), shuffled.end(), random);
@@ -204,15 +303,60 @@ void FillWarpTables(WarpKind Kind, unsigned Seed) {
         t = shuffled[i];
         s = below(4) ? below(ScreenPixels) : shuffled[std::max(0, i - 1 - below(8))];
         break;
+      case WarpKind::Spiral:
+      case WarpKind::CrossingBlocks:
+      case WarpKind::RowRuns:
+        break;
     }
     WarpTargets[i] = t;
     WarpSources[i] = s;
   }
+  MarkWarpTablesChanged();
 }
 
 // Every pair a no-op, as the other filter tests expect to find the tables.
 void ResetWarpTables() {
   for (int i = 0; i < WarpTableSize; ++i) WarpTargets[i] = WarpSources[i] = i;
+  MarkWarpTablesChanged();
+}
+
+// Empty when every pixel a plan loads or stores lies in the frame (for a tile
+// also the columns before it, which it loads from the same rows), else the
+// first part that does not.
+std::string PlanLeavesFrame(const WarpPlan& Plan) {
+  const auto in_frame = [](std::int64_t First, std::int64_t Count) {
+    return First >= 0 && First + Count <= ScreenPixels;
+  };
+  for (const WarpBlock& b : Plan.Blocks) {
+    if (b.First % WarpBlockWidth != 0 || !in_frame(b.First, WarpBlockWidth) ||
+        !in_frame(std::int64_t{b.First} + b.Offset, WarpBlockWidth)) {
+      return "block at " + std::to_string(b.First) + " offset " + std::to_string(b.Offset);
+    }
+  }
+  for (const WarpTile& t : Plan.Tiles) {
+    const int x = t.First % ScreenWidth, y = t.First / ScreenWidth;
+    const int left = t.Rightwards ? x - 4 : x, right = t.Rightwards ? x + 8 : x + 12;
+    if (x % WarpTileColumns != 0 || y % WarpTileRows != 0 || y + WarpTileRows > ScreenHeight ||
+        left < 0 || right > ScreenWidth) {
+      return "tile at " + std::to_string(t.First);
+    }
+  }
+  for (std::size_t k = 0; k < Plan.PairTargets.size(); ++k) {
+    if (!in_frame(Plan.PairTargets[k], 1) || !in_frame(Plan.PairSources[k], 1)) {
+      return "pair " + std::to_string(k);
+    }
+  }
+  return {};
+}
+
+// WarpBlend(Amount) against the table walk on one random frame, through the
+// plan of PrepareWarpTables when Prepared, else walking the tables in windows.
+std::string CompareWarpBlend(std::int32_t Amount, unsigned FrameSeed, bool Prepared) {
+  if (WarpPlanIsCurrent() != Prepared) return "the plan is not used as it should be";
+  FillTestFrame(FrameKind::Random, FrameSeed);
+  const std::string mismatch =
+      CompareFilters([&] { reference::WarpBlend(Amount); }, [&] { WarpBlend(Amount); });
+  return mismatch.empty() ? mismatch : (Prepared ? "plan, " : "windows, ") + mismatch;
 }
 
 TEST(FastFilters, WarpBlendMatchesOnHazardousTables) {
@@ -223,17 +367,73 @@ TEST(FastFilters, WarpBlendMatchesOnHazardousTables) {
   for (const WarpKind kind : AllWarpKinds) {
     const auto table_seed = 300 + static_cast<unsigned>(kind);
     FillWarpTables(kind, table_seed);
-    for (std::size_t k = 0; k < amounts.size(); ++k) {
-      const auto frame_seed = static_cast<unsigned>(400 + k);
-      FillTestFrame(FrameKind::Random, frame_seed);
-      ASSERT_EQ(
-          CompareFilters([&] { reference::WarpBlend(amounts[k]); }, [&] { WarpBlend(amounts[k]); }),
-          "")
-          << "WarpBlend(" << amounts[k] << "), table kind " << static_cast<int>(kind) << " seed "
-          << table_seed << ", frame seed " << frame_seed;
+    for (const bool prepared : {false, true}) {
+      if (prepared) {
+        PrepareWarpTables();
+        ASSERT_EQ(PlanLeavesFrame(CurrentWarpPlan()), "")
+            << "table kind " << static_cast<int>(kind) << " seed " << table_seed;
+      }
+      for (std::size_t k = 0; k < amounts.size(); ++k) {
+        const auto frame_seed = static_cast<unsigned>(400 + k);
+        ASSERT_EQ(CompareWarpBlend(amounts[k], frame_seed, prepared), "")
+            << "WarpBlend(" << amounts[k] << "), table kind " << static_cast<int>(kind) << " seed "
+            << table_seed << ", frame seed " << frame_seed;
+      }
     }
   }
   ResetWarpTables();
+}
+
+TEST(FastFilters, WarpPlanHasEveryKindOfUnit) {
+  // The spiral table has regions of each kind, so every part of a step runs
+  // in the comparisons above, in both directions of the tiles.
+  FillWarpTables(WarpKind::Spiral, 1);
+  PrepareWarpTables();
+  const WarpPlan& plan = CurrentWarpPlan();
+  EXPECT_GT(plan.Blocks.size(), 1000u);
+  EXPECT_GT(plan.PairTargets.size(), 1000u);
+  EXPECT_GT(plan.Steps.size(), 10u);
+  const auto rightwards = std::count_if(plan.Tiles.begin(), plan.Tiles.end(),
+                                        [](const WarpTile& T) { return T.Rightwards; });
+  EXPECT_GT(rightwards, 100);
+  EXPECT_GT(static_cast<std::ptrdiff_t>(plan.Tiles.size()) - rightwards, 100);
+  ResetWarpTables();
+}
+
+TEST(FastFilters, WarpPlanIsDroppedWhenTheTablesChange) {
+  FillWarpTables(WarpKind::Ripple, 5);
+  PrepareWarpTables();
+  EXPECT_TRUE(WarpPlanIsCurrent());
+  MarkWarpTablesChanged();
+  EXPECT_FALSE(WarpPlanIsCurrent());
+  PrepareWarpTables();
+  EXPECT_TRUE(WarpPlanIsCurrent());
+  // A writer that forgets to say so is still caught when it rewrites the
+  // whole table, as tests that fill the tables do.
+  for (std::int32_t& t : WarpTargets) t = static_cast<std::int32_t>(&t - WarpTargets.data()) ^ 1;
+  EXPECT_FALSE(WarpPlanIsCurrent());
+  ResetWarpTables();
+  EXPECT_FALSE(WarpPlanIsCurrent());
+}
+
+// The content pack's own table, where its target has written the pack.
+TEST(FastFilters, WarpBlendMatchesOnTheContentPackTable) {
+#ifdef BROMMEL_CONTENT_DATA_DIR
+  const std::filesystem::path file = std::filesystem::path(BROMMEL_CONTENT_DATA_DIR) / "weight.dat";
+  if (!std::filesystem::is_regular_file(file)) {
+    GTEST_SKIP() << "no content pack at " << BROMMEL_CONTENT_DATA_DIR;
+  }
+  LoadWeights(file.string());
+  PrepareWarpTables();
+  for (const std::int32_t amount : {0, 1, 128, 200, 245, 255, 256}) {
+    const auto frame_seed = static_cast<unsigned>(500 + amount);
+    ASSERT_EQ(CompareWarpBlend(amount, frame_seed, true), "")
+        << "WarpBlend(" << amount << ") on " << file << ", frame seed " << frame_seed;
+  }
+  ResetWarpTables();
+#else
+  GTEST_SKIP() << "built without the content pack";
+#endif
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,7 @@ void FillRandomFrame(unsigned Seed) {
 // is about.
 void ResetWarpTables() {
   for (int i = 0; i < WarpTableSize; ++i) WarpTargets[i] = WarpSources[i] = i;
+  MarkWarpTablesChanged();
 }
 
 TEST(SmearRight, UniformWhiteRowSettlesBelowWhite) {
@@ -219,6 +221,7 @@ TEST(WarpBlend, AmountZeroKeepsAndFullAmountCopiesColourBytes) {
   ResetWarpTables();
   // A reversed table: every pixel takes the colour of its mirror image.
   for (int i = 0; i < WarpTableSize; ++i) WarpSources[i] = ScreenPixels - 1 - i;
+  MarkWarpTablesChanged();
   const FramePixels before = FrameBuffer;
   WarpBlend(0);
   EXPECT_TRUE(FrameBuffer == before);
@@ -252,19 +255,24 @@ TEST(WarpBlend, EntriesChainInTableOrder) {
       {"self", {{C, C}, {C, C}}, 77, 0x00000000, 0x11102030},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FillFrame(0);
-    FrameBuffer[B] = 0x00FF8040;
-    FrameBuffer[C] = 0x11102030;
-    ResetWarpTables();
-    for (std::size_t i = 0; i < c.entries.size(); ++i) {
-      WarpTargets[i] = c.entries[i].first;
-      WarpSources[i] = c.entries[i].second;
+    // Walked as they stand, and through the plan PrepareWarpTables makes.
+    for (const bool prepared : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (prepared ? ", prepared" : ""));
+      FillFrame(0);
+      FrameBuffer[B] = 0x00FF8040;
+      FrameBuffer[C] = 0x11102030;
+      ResetWarpTables();
+      for (std::size_t i = 0; i < c.entries.size(); ++i) {
+        WarpTargets[i] = c.entries[i].first;
+        WarpSources[i] = c.entries[i].second;
+      }
+      MarkWarpTablesChanged();
+      if (prepared) PrepareWarpTables();
+      WarpBlend(c.amount);
+      EXPECT_EQ(FrameBuffer[A], c.a);
+      EXPECT_EQ(FrameBuffer[B], 0x00FF8040u);
+      EXPECT_EQ(FrameBuffer[C], c.c);
     }
-    WarpBlend(c.amount);
-    EXPECT_EQ(FrameBuffer[A], c.a);
-    EXPECT_EQ(FrameBuffer[B], 0x00FF8040u);
-    EXPECT_EQ(FrameBuffer[C], c.c);
   }
   ResetWarpTables();
 }
@@ -277,6 +285,7 @@ TEST(WarpBlend, SkipsEntriesOutsideTheFrame) {
     WarpTargets[2 * i] = outside[i];
     WarpSources[2 * i + 1] = outside[i];
   }
+  MarkWarpTablesChanged();
   const FramePixels before = FrameBuffer;
   WarpBlend(256);
   EXPECT_TRUE(FrameBuffer == before);

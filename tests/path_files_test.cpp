@@ -70,6 +70,7 @@ TEST(CameraFile, RealsAreRoundedThroughExtendedPrecision) {
 void FillWarpTables(std::int32_t Value) {
   WarpTargets.fill(Value);
   WarpSources.fill(Value);
+  MarkWarpTablesChanged();
 }
 
 // The warp tables are shared state: leave them zero, as at program start.

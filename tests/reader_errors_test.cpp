@@ -155,6 +155,7 @@ TEST(ReaderErrors, BadFilesAreRefusedNamingFileAndLine) {
   // The weight cases filled part of the shared warp tables.
   WarpTargets.fill(0);
   WarpSources.fill(0);
+  MarkWarpTablesChanged();
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ class Scene1Test : public ::testing::Test {
     Scene1Mesh.LastVertex = -1;
     Scene1Mesh.LastFace = -1;
     for (int i = 0; i < WarpTableSize; ++i) WarpTargets[i] = WarpSources[i] = i;
+    MarkWarpTablesChanged();
     ReflectionMap.fill(0x00808080);
     Scene1Logo.fill(0);
   }
@@ -39,6 +40,7 @@ class Scene1Test : public ::testing::Test {
     Scene1Logo.fill(0);
     WarpTargets.fill(0);
     WarpSources.fill(0);
+    MarkWarpTablesChanged();
     InitGlobals();
   }
   // A triangle facing the eye around the screen centre, in model space.

@@ -42,6 +42,7 @@ class FlightSceneTest : public ::testing::Test {
       WarpTargets[i] = i;
       WarpSources[i] = 0;
     }
+    MarkWarpTablesChanged();
     for (CameraPath* path : {&Scene2Path, &Scene3Path}) {
       path->Count = 3;
       path->Keys[0] = {10, 20, 30, 0.1f, 0.2f, 0.3f};

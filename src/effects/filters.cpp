@@ -1,15 +1,20 @@
 // Whole-frame filters on FrameBuffer, vectorised with SSE2 (always there on
 // x86-64) and, where the processor has it, AVX2 (filters_avx2.cpp). Every path
 // gives exactly the bits of the plain loops in filters_reference.cpp.
+// WarpBlend follows the plan made by PrepareWarpTables while it is current,
+// and otherwise walks the tables in windows of consecutive entries.
 #include "effects/filters.h"
 
 #include <emmintrin.h>
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 #include "effects/filters_reference.h"
 #include "effects/filters_simd.h"
 #include "effects/pixel_ops.h"
+#include "effects/warp_plan.h"
 #include "state/frame.h"
 #include "state/warp.h"
 
@@ -267,6 +272,137 @@ void WarpBlendSse2(std::uint32_t Amount) {
   }
 }
 
+// The lanes whose bit is set in Lanes (bit k for lane k) as all-ones lanes.
+inline __m128i LaneMask(std::uint32_t Lanes, __m128i Bits) {
+  return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(Lanes)), Bits), Bits);
+}
+
+// Per lane: Other where Mask is clear, Own where it is set.
+inline __m128i KeepMasked(__m128i Other, __m128i Own, __m128i Mask) {
+  return _mm_or_si128(_mm_andnot_si128(Mask, Other), _mm_and_si128(Mask, Own));
+}
+
+// Frame pixels at four plan indices.
+inline __m128i GatherFour(std::span<const std::int32_t, 4> Indices) {
+  return _mm_setr_epi32(
+      static_cast<int>(FrameBuffer[Indices[0]]), static_cast<int>(FrameBuffer[Indices[1]]),
+      static_cast<int>(FrameBuffer[Indices[2]]), static_cast<int>(FrameBuffer[Indices[3]]));
+}
+
+// The weights of one tile column in a row pair, for each code of the pair
+// (per row, its own pixel's weight and those of the pixels one and two
+// columns back), made for one Amount and kept while the next call has the
+// same. A tile column code c holds the upper pair's code c % 9 and the lower
+// pair's c / 9.
+constexpr int RowPairKinds = 9;
+struct RowPairWeights {
+  __m128i own, near, far;
+};
+std::array<RowPairWeights, RowPairKinds> TilePairWeights;
+std::uint32_t TilePairWeightsAmount = ~0u;
+
+// Four 16-bit lanes B, G, R and top as the 64-bit row of a column register.
+constexpr std::uint64_t RowLanes(std::uint64_t Colour, std::uint64_t Top) {
+  return Colour | Colour << 16 | Colour << 32 | Top << 48;
+}
+
+void MakeTilePairWeights(std::uint32_t Amount) {
+  if (TilePairWeightsAmount == Amount) return;
+  TilePairWeightsAmount = Amount;
+  // A kept pixel weighs itself 256 and its neighbours nothing.
+  const std::uint64_t own = RowLanes(256 - Amount, 256), kept = RowLanes(256, 256);
+  const std::uint64_t other = RowLanes(Amount, 0);
+  const auto vector = [](std::uint64_t Upper, std::uint64_t Lower) {
+    return _mm_set_epi64x(static_cast<long long>(Lower), static_cast<long long>(Upper));
+  };
+  for (int code = 0; code < RowPairKinds; ++code) {
+    const int upper = code % 3, lower = code / 3;
+    TilePairWeights[code] = {vector(upper == KeptLane ? kept : own, lower == KeptLane ? kept : own),
+                             vector(upper == NearLane ? other : 0, lower == NearLane ? other : 0),
+                             vector(upper == FarLane ? other : 0, lower == FarLane ? other : 0)};
+  }
+}
+
+// One tile of a warp plan, two rows at a time (rows do not feed each other):
+// its eight columns and the two before it loaded as smear column registers,
+// walked column by column, each pixel blended towards the new colour one or
+// two columns back (or kept) through the weights of TilePairWeights, and
+// stored.
+template <bool Rightwards>
+void RunWarpTileSse2(const WarpTile& Tile) {
+  static_assert(WarpTileRows == 4 && WarpTileColumns == 8);
+  const int top = Tile.First / ScreenWidth, x = Tile.First % ScreenWidth;
+  for (int pair = 0; pair < WarpTileRows / 2; ++pair) {
+    const int y = top + 2 * pair;
+    ColumnBlock columns[2], before;
+    LoadColumns(y, x, columns[0]);
+    LoadColumns(y, x + 4, columns[1]);
+    LoadColumns(y, Rightwards ? x - 4 : x + WarpTileColumns, before);
+    __m128i near = Rightwards ? before[3] : before[0];
+    __m128i far = Rightwards ? before[2] : before[1];
+#pragma GCC unroll 8
+    for (int k = 0; k < WarpTileColumns; ++k) {
+      const int c = Rightwards ? k : WarpTileColumns - 1 - k;
+      __m128i& own = columns[c / 4][c % 4];
+      const int code = pair == 0 ? Tile.Columns[c] % RowPairKinds : Tile.Columns[c] / RowPairKinds;
+      const RowPairWeights& w = TilePairWeights[code];
+      // Each sum is at most 255 * 256: it fits the 16-bit lane.
+      const __m128i sum =
+          _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(own, w.own), _mm_mullo_epi16(far, w.far)),
+                        _mm_mullo_epi16(near, w.near));
+      far = near;
+      near = own = _mm_srli_epi16(sum, 8);
+    }
+    StoreColumns(y, x, columns[0]);
+    StoreColumns(y, x + 4, columns[1]);
+  }
+}
+
+void RunWarpPlanSse2(const WarpPlan& Plan, std::uint32_t Amount) {
+  static_assert(WarpBlockWidth == 8);
+  const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
+  const __m128i low_bits = _mm_setr_epi32(1, 2, 4, 8), high_bits = _mm_setr_epi32(16, 32, 64, 128);
+  const std::span<const std::int32_t> targets(Plan.PairTargets), sources(Plan.PairSources);
+  if (!Plan.Tiles.empty()) MakeTilePairWeights(Amount);
+  std::int32_t block = 0, tile = 0, pair = 0;
+  for (const WarpStep& step : Plan.Steps) {
+    for (; block < step.BlocksEnd; ++block) {
+      // All eight lanes are read before either half is written: a lane may
+      // read a pixel of its own block. Kept lanes blend with themselves.
+      const WarpBlock& b = Plan.Blocks[block];
+      const __m128i own_low = LoadFour(b.First), own_high = LoadFour(b.First + 4);
+      const __m128i other_low =
+          KeepMasked(LoadFour(b.First + b.Offset), own_low, LaneMask(b.KeepLanes, low_bits));
+      const __m128i other_high =
+          KeepMasked(LoadFour(b.First + b.Offset + 4), own_high, LaneMask(b.KeepLanes, high_bits));
+      StoreFour(b.First, BlendFour(own_low, other_low, weights));
+      StoreFour(b.First + 4, BlendFour(own_high, other_high, weights));
+    }
+    for (; tile < step.TilesEnd; ++tile) {
+      const WarpTile& t = Plan.Tiles[tile];
+      if (t.Rightwards) {
+        RunWarpTileSse2<true>(t);
+      } else {
+        RunWarpTileSse2<false>(t);
+      }
+    }
+    for (; pair + 4 <= step.PairsEnd; pair += 4) {
+      const auto pair_targets = targets.subspan(pair).first<4>();
+      const __m128i blended = BlendFour(GatherFour(pair_targets),
+                                        GatherFour(sources.subspan(pair).first<4>()), weights);
+      FrameBuffer[pair_targets[0]] = static_cast<Pixel>(_mm_cvtsi128_si32(blended));
+      FrameBuffer[pair_targets[1]] =
+          static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 1)));
+      FrameBuffer[pair_targets[2]] =
+          static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 2)));
+      FrameBuffer[pair_targets[3]] =
+          static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 3)));
+    }
+    simd::WarpPairsOneByOne(Plan, pair, step.PairsEnd, weights);
+    pair = step.PairsEnd;
+  }
+}
+
 bool UseAvx2() {
   return ActiveWidth == FilterWidth::Avx2;
 }
@@ -284,6 +420,10 @@ FilterWidth SelectedFilterWidth() {
 
 void SelectFilterWidth(FilterWidth Width) {
   ActiveWidth = Width == FilterWidth::Avx2 ? WidestFilterWidth() : FilterWidth::Sse2;
+}
+
+void PrepareWarpTables() {
+  MakeWarpPlan();
 }
 
 void FillFrame(std::uint32_t Colour) {
@@ -325,6 +465,13 @@ void WarpBlend(std::int32_t Amount) {
     // Outside 0..256 the weights wrap around in 32 bits, which the 16-bit
     // lanes of the vector steps cannot follow; no scene asks for it.
     reference::WarpBlend(Amount);
+  } else if (WarpPlanIsCurrent()) {
+    const auto amount = static_cast<std::uint32_t>(Amount);
+    if (UseAvx2()) {
+      avx2::RunWarpPlan(CurrentWarpPlan(), amount);
+    } else {
+      RunWarpPlanSse2(CurrentWarpPlan(), amount);
+    }
   } else if (UseAvx2()) {
     avx2::WarpBlend(static_cast<std::uint32_t>(Amount));
   } else {

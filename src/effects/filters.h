@@ -15,6 +15,12 @@ void SmearBoth(std::uint8_t Amount);       // rows: right pass then left pass, w
 void SoftenFrame();                        // i = 0..196095: (2c + next + below) >> 2
 void WarpBlend(std::int32_t Amount);       // table order: t := (A*s + (256-A)*t) >> 8
 
+// Works out, once, how WarpBlend can run the warp tables as they are now with
+// whole vectors, giving the same frame as the walk in table order. Call it
+// after the tables are filled (and MarkWarpTablesChanged); until then, and
+// after any later change of the tables, WarpBlend walks them the slower way.
+void PrepareWarpTables();
+
 // The vector width the filters run with. Every width gives the same bits;
 // the widest one the processor has is chosen at start, and tests and
 // benchmarks switch between them to check and time each one.

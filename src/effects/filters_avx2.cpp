@@ -1,9 +1,12 @@
 // The frame filters with 256-bit AVX2 vectors: eight pixels per step, four
-// rows per smear register, windows of eight warp entries. Each function
-// carries its own target attribute, so the rest of the build stays x86-64.
+// rows per smear register, windows of eight warp entries, or eight lanes of a
+// warp plan step. Each function carries its own target attribute, so the
+// rest of the build stays x86-64.
 #include <immintrin.h>
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 #include "effects/filters_simd.h"
 #include "state/frame.h"
@@ -218,6 +221,108 @@ BROMMEL_AVX2 inline __m256i BlendEight(__m256i Targets, __m256i Sources, StepWei
   return _mm256_packus_epi16(low, high);
 }
 
+// The lanes whose bit is set in Lanes (bit k for lane k) as all-ones lanes.
+BROMMEL_AVX2 inline __m256i LaneMask(std::uint32_t Lanes) {
+  const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(Lanes)), bits),
+                            bits);
+}
+
+// Eight plan pairs at once: both pixels of every pair gathered before any
+// target is written, which the plan allows within a step.
+BROMMEL_AVX2 inline void BlendPairs(std::span<const std::int32_t, 8> Targets,
+                                    std::span<const std::int32_t, 8> Sources, StepWeights W) {
+  const auto* frame = reinterpret_cast<const int*>(FrameBuffer.data());
+  const __m256i target_indices =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Targets.data()));
+  const __m256i source_indices =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Sources.data()));
+  const __m256i blended = BlendEight(_mm256_i32gather_epi32(frame, target_indices, 4),
+                                     _mm256_i32gather_epi32(frame, source_indices, 4), W);
+  const __m128i low = _mm256_castsi256_si128(blended);
+  const __m128i high = _mm256_extracti128_si256(blended, 1);
+  FrameBuffer[Targets[0]] = static_cast<Pixel>(_mm_cvtsi128_si32(low));
+  FrameBuffer[Targets[1]] = static_cast<Pixel>(_mm_extract_epi32(low, 1));
+  FrameBuffer[Targets[2]] = static_cast<Pixel>(_mm_extract_epi32(low, 2));
+  FrameBuffer[Targets[3]] = static_cast<Pixel>(_mm_extract_epi32(low, 3));
+  FrameBuffer[Targets[4]] = static_cast<Pixel>(_mm_cvtsi128_si32(high));
+  FrameBuffer[Targets[5]] = static_cast<Pixel>(_mm_extract_epi32(high, 1));
+  FrameBuffer[Targets[6]] = static_cast<Pixel>(_mm_extract_epi32(high, 2));
+  FrameBuffer[Targets[7]] = static_cast<Pixel>(_mm_extract_epi32(high, 3));
+}
+
+// The weights of one tile column for each column code (per row, its own
+// pixel's weight and those of the pixels one and two columns back), made for
+// one Amount and kept while the next call has the same.
+struct TileColumnWeights {
+  __m256i own, near, far;
+};
+std::array<TileColumnWeights, WarpTileColumnKinds> TileWeights;
+std::uint32_t TileWeightsAmount = ~0u;
+
+// Four 16-bit lanes B, G, R and top as the 64-bit row of a column register.
+constexpr std::uint64_t RowLanes(std::uint64_t Colour, std::uint64_t Top) {
+  return Colour | Colour << 16 | Colour << 32 | Top << 48;
+}
+
+// The four rows as one column register.
+BROMMEL_AVX2 inline __m256i RowVector(const std::uint64_t (&Rows)[WarpTileRows]) {
+  return _mm256_setr_epi64x(static_cast<long long>(Rows[0]), static_cast<long long>(Rows[1]),
+                            static_cast<long long>(Rows[2]), static_cast<long long>(Rows[3]));
+}
+
+BROMMEL_AVX2 void MakeTileWeights(std::uint32_t Amount) {
+  if (TileWeightsAmount == Amount) return;
+  TileWeightsAmount = Amount;
+  // A kept pixel weighs itself 256 and its neighbours nothing.
+  const std::uint64_t own = RowLanes(256 - Amount, 256), kept = RowLanes(256, 256);
+  const std::uint64_t other = RowLanes(Amount, 0);
+  for (int code = 0; code < WarpTileColumnKinds; ++code) {
+    std::uint64_t row_own[WarpTileRows], row_near[WarpTileRows], row_far[WarpTileRows];
+    for (int r = 0, rest = code; r < WarpTileRows; ++r, rest /= 3) {
+      const int lane = rest % 3;
+      row_own[r] = lane == KeptLane ? kept : own;
+      row_near[r] = lane == NearLane ? other : 0;
+      row_far[r] = lane == FarLane ? other : 0;
+    }
+    TileWeights[code] = {RowVector(row_own), RowVector(row_near), RowVector(row_far)};
+  }
+}
+
+// One tile of a warp plan: its eight columns and the two before it loaded as
+// smear column registers, then walked column by column, each pixel blended
+// towards the new colour one or two columns back (or kept), and stored. The
+// choice is made by the weights of TileWeights, (own*Own + near*Near +
+// far*Far) >> 8 with one of Near and Far zero (both for a kept pixel, whose
+// Own is 256), so the chain from column to column is one multiply, two adds
+// and a shift.
+template <bool Rightwards>
+BROMMEL_AVX2 inline void RunWarpTile(const WarpTile& Tile) {
+  static_assert(WarpTileRows == 4 && WarpTileColumns == 8);
+  const int y = Tile.First / ScreenWidth, x = Tile.First % ScreenWidth;
+  ColumnBlock columns[2], before;
+  LoadColumns(y, x, columns[0]);
+  LoadColumns(y, x + 4, columns[1]);
+  LoadColumns(y, Rightwards ? x - 4 : x + WarpTileColumns, before);
+  __m256i near = Rightwards ? before[3] : before[0];
+  __m256i far = Rightwards ? before[2] : before[1];
+  // Unrolled, the columns stay in registers.
+#pragma GCC unroll 8
+  for (int k = 0; k < WarpTileColumns; ++k) {
+    const int c = Rightwards ? k : WarpTileColumns - 1 - k;
+    __m256i& own = columns[c / 4][c % 4];
+    const TileColumnWeights& w = TileWeights[Tile.Columns[c]];
+    // Each sum is at most 255 * 256: it fits the 16-bit lane.
+    const __m256i sum = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(own, w.own), _mm256_mullo_epi16(far, w.far)),
+        _mm256_mullo_epi16(near, w.near));
+    far = near;
+    near = own = _mm256_srli_epi16(sum, 8);
+  }
+  StoreColumns(y, x, columns[0]);
+  StoreColumns(y, x + 4, columns[1]);
+}
+
 }  // namespace
 
 BROMMEL_AVX2 void FadeFrame(std::uint8_t Level) {
@@ -324,6 +429,38 @@ BROMMEL_AVX2 void WarpBlend(std::uint32_t Amount) {
     i += good;
   }
   simd::WarpEntriesOneByOne(i, WarpTableSize, one_by_one);
+}
+
+BROMMEL_AVX2 void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount) {
+  static_assert(WarpBlockWidth == 8);
+  const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
+  const simd::StepWeights one_by_one = simd::MakeStepWeights(256u - Amount, Amount);
+  const std::span<const std::int32_t> targets(Plan.PairTargets), sources(Plan.PairSources);
+  if (!Plan.Tiles.empty()) MakeTileWeights(Amount);
+  std::int32_t block = 0, tile = 0, pair = 0;
+  for (const WarpStep& step : Plan.Steps) {
+    for (; block < step.BlocksEnd; ++block) {
+      // Kept lanes blend with themselves, which leaves them as they are.
+      const WarpBlock& b = Plan.Blocks[block];
+      const __m256i own = LoadEight(b.First);
+      const __m256i other =
+          _mm256_blendv_epi8(LoadEight(b.First + b.Offset), own, LaneMask(b.KeepLanes));
+      StoreEight(b.First, BlendEight(own, other, weights));
+    }
+    for (; tile < step.TilesEnd; ++tile) {
+      const WarpTile& t = Plan.Tiles[tile];
+      if (t.Rightwards) {
+        RunWarpTile<true>(t);
+      } else {
+        RunWarpTile<false>(t);
+      }
+    }
+    for (; pair + 8 <= step.PairsEnd; pair += 8) {
+      BlendPairs(targets.subspan(pair).first<8>(), sources.subspan(pair).first<8>(), weights);
+    }
+    simd::WarpPairsOneByOne(Plan, pair, step.PairsEnd, one_by_one);
+    pair = step.PairsEnd;
+  }
 }
 
 }  // namespace brommel::avx2

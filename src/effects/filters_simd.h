@@ -1,13 +1,14 @@
 // What the vector filters of filters.cpp (SSE2) and filters_avx2.cpp share:
-// 128-bit pixel helpers, the weighted lane step and the entry-by-entry warp
-// walk, plus the AVX2 entry points, to be called only when the processor has
-// AVX2. Every helper gives exactly the bits of the plain loops.
+// 128-bit pixel helpers, the weighted lane step and the one-pixel warp steps,
+// plus the AVX2 entry points, to be called only when the processor has AVX2.
+// Every helper gives exactly the bits of the plain loops.
 #pragma once
 
 #include <emmintrin.h>
 
 #include <cstdint>
 
+#include "effects/warp_plan.h"
 #include "state/frame.h"
 #include "state/warp.h"
 
@@ -52,11 +53,20 @@ inline __m128i IndicesInFrame(__m128i Indices) {
                          _mm_set1_epi32(ScreenPixels ^ INT32_MIN));
 }
 
-// WarpBlend's walk over entries Begin..End-1 in table order, one pixel at a
-// time, skipping entries with an index outside the frame. Weights as made
-// by MakeStepWeights(256 - Amount, Amount).
-inline void WarpEntriesOneByOne(int Begin, int End, StepWeights W) {
+// Pixel T blended towards pixel S, both in the frame. Weights as made by
+// MakeStepWeights(256 - Amount, Amount).
+inline void BlendPixel(std::uint32_t T, std::uint32_t S, StepWeights W) {
   const __m128i zero = _mm_setzero_si128();
+  const __m128i own = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(FrameBuffer[T])), zero);
+  const __m128i other =
+      _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(FrameBuffer[S])), zero);
+  FrameBuffer[T] =
+      static_cast<Pixel>(_mm_cvtsi128_si32(_mm_packus_epi16(WeighLanes(own, other, W), zero)));
+}
+
+// WarpBlend's walk over entries Begin..End-1 in table order, one pixel at a
+// time, skipping entries with an index outside the frame.
+inline void WarpEntriesOneByOne(int Begin, int End, StepWeights W) {
   for (int i = Begin; i < End; ++i) {
     const auto t = static_cast<std::uint32_t>(WarpTargets[i]);
     const auto s = static_cast<std::uint32_t>(WarpSources[i]);
@@ -64,12 +74,15 @@ inline void WarpEntriesOneByOne(int Begin, int End, StepWeights W) {
         s >= static_cast<std::uint32_t>(ScreenPixels)) {
       continue;
     }
-    const __m128i own =
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(FrameBuffer[t])), zero);
-    const __m128i other =
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(FrameBuffer[s])), zero);
-    FrameBuffer[t] =
-        static_cast<Pixel>(_mm_cvtsi128_si32(_mm_packus_epi16(WeighLanes(own, other, W), zero)));
+    BlendPixel(t, s, W);
+  }
+}
+
+// Lone pairs Begin..End-1 of a warp plan, one pixel at a time.
+inline void WarpPairsOneByOne(const WarpPlan& Plan, int Begin, int End, StepWeights W) {
+  for (int k = Begin; k < End; ++k) {
+    BlendPixel(static_cast<std::uint32_t>(Plan.PairTargets[k]),
+               static_cast<std::uint32_t>(Plan.PairSources[k]), W);
   }
 }
 
@@ -82,7 +95,8 @@ void BrightenFrame(std::uint32_t Colour);
 void SmearRight(std::uint8_t Amount);
 void SmearBoth(std::uint8_t Amount);
 void SoftenFrame();
-void WarpBlend(std::uint32_t Amount);  // Amount 0..256
+void WarpBlend(std::uint32_t Amount);                          // Amount 0..256
+void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount);  // Amount 0..256
 
 }  // namespace avx2
 

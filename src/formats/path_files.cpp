@@ -63,6 +63,7 @@ void LoadCameraPath(CameraPath& Path, const std::string& FileName) {
 }
 
 void LoadWeights(const std::string& FileName) {
+  MarkWarpTablesChanged();
   TextInput in;
   // A missing file reads as an empty one: every pair becomes pixel 0 twice.
   in.Open(FileName);

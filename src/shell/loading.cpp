@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "effects/filters.h"
 #include "engine/camera.h"
 #include "formats/data_error.h"
 #include "formats/mesh_file.h"
@@ -272,6 +273,7 @@ void LoadAssets(const std::string& DataDir) {
   // leaves those pixels as they are.
   RequireFile(file("weight.dat"));
   LoadWeights(file("weight.dat"));
+  PrepareWarpTables();
   showProgress();
   SetUpAudio(DataDir);
   showProgress();

@@ -44,6 +44,7 @@ CameraPath Scene2Path;
 CameraPath Scene3Path;
 WarpTable WarpTargets;
 WarpTable WarpSources;
+std::uint32_t WarpTablesVersion;
 
 float CameraX, CameraY, CameraZ;
 float CameraAngleX, CameraAngleY, CameraAngleZ;

@@ -55,6 +55,7 @@ void ResetSharedState() {
   Zero(Scene3Path);
   Zero(WarpTargets);
   Zero(WarpSources);
+  MarkWarpTablesChanged();
   CameraX = CameraY = CameraZ = 0;
   CameraAngleX = CameraAngleY = CameraAngleZ = 0;
   Zoom = 0;

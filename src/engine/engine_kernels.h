@@ -48,7 +48,9 @@ inline std::uint32_t CoveredEight(const CoverageRow& Row, std::int64_t X) {
 inline void MarkEight(CoverageRow& Row, std::int64_t X, std::uint32_t Bits) {
   const std::int64_t Word = X >> 6, Shift = X & 63;
   Row[Word] |= std::uint64_t{Bits} << Shift;
-  if (Shift > 56) Row[Word + 1] |= std::uint64_t{Bits} >> (64 - Shift);
+  if (Shift > 56 && Word + 1 < static_cast<std::int64_t>(Row.size())) {
+    Row[Word + 1] |= std::uint64_t{Bits} >> (64 - Shift);
+  }
 }
 // The last column of First..Last not covered, or First - 1 when all are.
 inline std::int64_t LastUncovered(const CoverageRow& Row, std::int64_t First, std::int64_t Last) {

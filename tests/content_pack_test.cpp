@@ -137,7 +137,7 @@ TEST_F(ContentPack, LandscapesFaceUpAndLieLevelAfterLoading) {
   }
 }
 
-// The part of a view-space triangle in front of the eye, projected: does it
+// The portion of a view-space triangle in front of the eye, projected: does it
 // reach into the 512x384 screen? (Clipped at z = 0.01, tested by separating
 // axes.)
 bool ReachesScreen(const Triangle& t) {

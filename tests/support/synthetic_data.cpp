@@ -19,13 +19,13 @@ namespace brommel::testing {
 
 namespace {
 
-struct PictureSpec {
+struct PictureLayout {
   const char* Name;
   int Width, Height;  // the copy window of its loading step
   bool Sparse;        // many zero pixels
 };
 
-constexpr PictureSpec Pictures[] = {
+constexpr PictureLayout Pictures[] = {
     {"loadscreen.png", 512, 384, false},        {"scene0_tarvel.png", 512, 384, false},
     {"scene0_here.png", 512, 64, true},         {"scene1_reflection.png", 1024, 768, false},
     {"scene1_brommel.png", 512, 128, true},     {"scene2_text.png", 512, 384, true},
@@ -44,15 +44,15 @@ void WriteText(const std::filesystem::path& File, const std::string& Text) {
   if (!out) throw std::runtime_error("cannot write " + File.string());
 }
 
-void WritePicture(const std::filesystem::path& Dir, const PictureSpec& Spec, int Seed,
+void WritePicture(const std::filesystem::path& Dir, const PictureLayout& Layout, int Seed,
                   const SyntheticDataOptions& Options) {
-  const int width = Options.FullSizePictures ? Spec.Width : Options.PictureWidth;
-  const int height = Options.FullSizePictures ? Spec.Height : Options.PictureHeight;
+  const int width = Options.FullSizePictures ? Layout.Width : Options.PictureWidth;
+  const int height = Options.FullSizePictures ? Layout.Height : Options.PictureHeight;
   std::vector<Pixel> pixels(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       Pixel p = 0;
-      if (!Spec.Sparse || (x / 3 + y / 2 + Seed) % 4 == 0) {
+      if (!Layout.Sparse || (x / 3 + y / 2 + Seed) % 4 == 0) {
         const std::uint32_t r = (x * 7 + Seed * 31) & 0xFF;
         const std::uint32_t g = (y * 5 + Seed * 17) & 0xFF;
         const std::uint32_t b = ((x ^ y) + Seed * 13) & 0xFF;
@@ -61,7 +61,7 @@ void WritePicture(const std::filesystem::path& Dir, const PictureSpec& Spec, int
       pixels[static_cast<std::size_t>(y) * width + x] = p;
     }
   }
-  SavePng((Dir / Spec.Name).string(), pixels, width, height, width);
+  SavePng((Dir / Layout.Name).string(), pixels, width, height, width);
 }
 
 // A sphere of radius 40: a vertex at each pole, Segments vertices on each of
@@ -315,7 +315,7 @@ void WriteToneWav(const std::filesystem::path& File, double Seconds, double Freq
 void WriteSyntheticData(const std::filesystem::path& Dir, const SyntheticDataOptions& Options) {
   std::filesystem::create_directories(Dir);
   int seed = 0;
-  for (const PictureSpec& spec : Pictures) WritePicture(Dir, spec, ++seed, Options);
+  for (const PictureLayout& layout : Pictures) WritePicture(Dir, layout, ++seed, Options);
   WriteText(Dir / "scene1_cutsphere.mesh", WriteMesh(Options.MeshSegments));
   std::string map;
   WriteText(Dir / "scene2_bublo.raw", WriteLandscape(Options.GridCells, 0, map));

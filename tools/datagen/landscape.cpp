@@ -262,7 +262,7 @@ std::vector<Key> StoredKeys(const std::vector<Key>& keys, std::string& text) {
   return stored;
 }
 
-// True when the part of the view-space triangle in front of the eye reaches
+// True when the portion of the view-space triangle in front of the eye reaches
 // into the 512x384 screen.
 bool ReachesScreen(const Vec3 (&v)[3]) {
   constexpr double front = 0.01;

@@ -60,10 +60,10 @@ void SdlAudio::Open(const std::string& LoopWavPath) {
     return;
   }
   // Silent: the sample is still read, so a bad file is found either way.
-  SDL_AudioSpec Spec;
+  SDL_AudioSpec Format;
   Uint8* Samples = nullptr;
   Uint32 Length = 0;
-  if (SDL_LoadWAV(LoopWavPath.c_str(), &Spec, &Samples, &Length) == nullptr) {
+  if (SDL_LoadWAV(LoopWavPath.c_str(), &Format, &Samples, &Length) == nullptr) {
     throw DataError(LoopWavPath, 0, SDL_GetError());
   }
   SDL_FreeWAV(Samples);

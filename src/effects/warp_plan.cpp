@@ -1,10 +1,10 @@
 // Works out WarpBlend's plan from the warp tables. Every entry that changes a
 // pixel becomes part of a unit: a block of eight neighbouring targets (whose
 // sources share one offset, or are gathered), a tile whose pixels feed each
-// other along the rows, or a lone pair. A unit that must see another unit's write, or must read a
-// pixel before another unit rewrites it, or writes a pixel after it, gets a
-// later step; units of one step are then independent and the steps in order
-// give the bits of the table walk.
+// other along the rows, or a lone pair. A unit that must see another unit's
+// write, or must read a pixel before another unit rewrites it, or writes a
+// pixel after it, gets a later step; units of one step are then independent
+// and the steps in order give the bits of the table walk.
 #include "effects/warp_plan.h"
 
 #include <algorithm>

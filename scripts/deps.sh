@@ -25,3 +25,7 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libpng-dev zlib1g-dev libsdl2-d
 # check captured video and sound.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps imagemagick
   ffmpeg sox libsox-fmt-mp3)
+# What the reader fuzz targets need: clang with libFuzzer and the sanitizer
+# runtimes (scripts/fuzz.sh). The sanitizer build of the tests uses gcc's own
+# runtimes, which come with build-essential.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -300,6 +300,13 @@ TEST_F(PngImport, UnreadableFilesRaiseADataErrorNamingTheFile) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string flipped = bytes;
   flipped[bytes.size() / 2] ^= 0x20;  // inside the image data: a checksum error
+  // The signature and the header chunk, then a text chunk that claims the
+  // largest length a chunk may have and ends at once. The reader must skip
+  // it rather than make room for it (the sanitizer run caps one allocation
+  // below 2 GiB, so that this case would abort there).
+  constexpr std::size_t SignatureAndHeaderBytes = 8 + 25;
+  const std::string hugeText = bytes.substr(0, SignatureAndHeaderBytes) +
+                               std::string("\x7F\xFF\xFF\xFFiTXt", 8) + "a few bytes";
 
   struct Case {
     const char* name;
@@ -317,6 +324,7 @@ TEST_F(PngImport, UnreadableFilesRaiseADataErrorNamingTheFile) {
       {"without its end chunk", dir_.Write("noend.png", bytes.substr(0, bytes.size() - 12)),
        "ends early"},
       {"damaged pixels", dir_.Write("damaged.png", flipped), "decode"},
+      {"a text chunk claiming 2 GiB", dir_.Write("hugetext.png", hugeText), "ends early"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

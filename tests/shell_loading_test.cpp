@@ -231,6 +231,60 @@ TEST_F(LoadingTest, ASoundtrackLargerThanMusicDataIsRefused) {
   EXPECT_EQ(MusicSize, 0u);
 }
 
+// A file cut short: the models, the sky, the scene 1 object, the maps and the
+// camera paths are refused (their readers alone would read the missing
+// numbers as 0); the warp table and the sounds load with what they hold.
+// Files that hold nothing to draw are refused too.
+TEST_F(LoadingTest, ACutOrEmptyFileIsRefusedUnlessItKeepsTheZeroFill) {
+  struct Case {
+    const char* Name;
+    std::uintmax_t KeepBytes;  // cut to this size
+    bool Loads;
+  };
+  const Case cases[] = {{"scene1_cutsphere.mesh", 40, false},
+                        {"scene2_bublo.raw", 40, false},
+                        {"scene2.map", 40, false},
+                        {"scene3.camera", 40, false},
+                        {"sky.object", 40, false},
+                        {"scene2_bublo.raw", 0, false},
+                        {"sky.object", 0, false},
+                        {"scene1_cutsphere.mesh", 0, false},
+                        {"weight.dat", 40, true},
+                        {"weight.dat", 0, true},
+                        {"loop.wav", 200, true},
+                        {"kwer_murkel_theme.mp3", 200, true},
+                        {"loop.wav", 0, false},
+                        {"kwer_murkel_theme.mp3", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + " cut to " + std::to_string(c.KeepBytes) + " bytes");
+    const std::string path = File(c.Name);
+    const std::string saved = path + ".saved";
+    std::filesystem::copy_file(path, saved);
+    std::filesystem::resize_file(path, c.KeepBytes);
+    try {
+      LoadAssets(dir_.Path().string());
+      EXPECT_TRUE(c.Loads) << "no error";
+    } catch (const DataError& e) {
+      EXPECT_FALSE(c.Loads) << e.what();
+      EXPECT_EQ(e.File(), path) << e.what();
+    }
+    std::filesystem::rename(saved, path);
+  }
+}
+
+// A count that asks for nothing loads an empty list in the reader; the
+// loading sequence refuses it.
+TEST_F(LoadingTest, AModelWithNoTrianglesIsRefused) {
+  std::ofstream(File("scene3_canava.raw")) << "0\n";
+  try {
+    LoadAssets(dir_.Path().string());
+    ADD_FAILURE() << "no error";
+  } catch (const DataError& e) {
+    EXPECT_EQ(e.File(), File("scene3_canava.raw"));
+    EXPECT_NE(std::string(e.what()).find("no triangles"), std::string::npos) << e.what();
+  }
+}
+
 TEST(ShowLoadProgress, DrawsCountPlusOneSquaresOverTheFrameAndPresents) {
   RecordingPlatform platform;
   FrameBuffer.fill(0x00123456);

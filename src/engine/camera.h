@@ -18,4 +18,10 @@ void SetCamera(float X, float Y, float Z, float AngleX, float AngleY, float Angl
 void BuildViewMatrix();
 void TransformTriangles(const TriangleList& List);
 
+namespace reference {
+// TransformTriangles computed corner by corner in extended precision; the fast
+// version above writes the same bits.
+void TransformTriangles(const TriangleList& List);
+}  // namespace reference
+
 }  // namespace brommel

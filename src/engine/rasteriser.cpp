@@ -1,113 +1,169 @@
-// Projection and filling of the view-space lists: the sky (affine, stepped
-// texel position, no depth) and the model (perspective-correct, every pixel
-// computed from its span's unclipped ends, strict 1/z test). Edges use exact
-// wide integer arithmetic; every texel read is clamped into its texture.
+// Fast projection and filling of the view-space lists, bit for bit equal to
+// the plain renderer (rasteriser_reference.cpp): integer edges are walked with
+// exact quotient-and-remainder steps, and every value the rules compute in
+// extended precision is computed in float or double precision with a bound on
+// the difference, falling back on the extended formula wherever a rounding
+// boundary lies within that bound. The model is drawn before the sky, which
+// then skips the pixels the model covered; the inner loops are kernels
+// (engine_kernels.h), and a second core may take the lower half of the rows.
 #include "engine/rasteriser.h"
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 #include "engine/camera.h"
+#include "engine/certified_rounding.h"
+#include "engine/edge_walk.h"
+#include "engine/engine_kernels.h"
+#include "engine/second_core.h"
+#include "engine/triangle_formulas.h"
 #include "state/engine_state.h"
 
 namespace brommel {
 namespace {
 
-// The focal factor is the screen diagonal over 3: sqrt(512^2 + 384^2) / 3 =
-// 640 / 3, kept in extended precision.
-constexpr long double FocalFactor = 640.0L / 3.0L;
-constexpr long double CentreColumn = ScreenWidth / 2;
-constexpr long double CentreRow = ScreenHeight / 2;
-// A triangle is drawn only when every corner lies strictly beyond this depth.
-constexpr float NearLimit = 4.0f;
-// Texture coordinates 0..1 map to texels 0..1279.
-constexpr long double TextureScale = TexturePictureSize - 1;
-constexpr std::int64_t LastColumn = ScreenWidth - 1;
-constexpr std::int64_t LastRow = ScreenHeight - 1;
+using formulas::LastColumn;
+using formulas::LastRow;
+using formulas::NearLimit;
 
-// R: nearest integer, halves to even (the default rounding mode). NaN and
-// values outside the 32-bit range saturate, NaN to the low end as the
-// hardware's integer conversion does.
-std::int32_t RoundSaturated(long double Value) {
-  constexpr std::int32_t Low = std::numeric_limits<std::int32_t>::min();
-  constexpr std::int32_t High = std::numeric_limits<std::int32_t>::max();
-  if (!(Value >= Low)) return Low;
-  if (!(Value <= High)) return High;
-  return static_cast<std::int32_t>(llrintl(Value));
+// Integers up to this size are exact floats, so that a single operation on
+// them in float precision rounds as the extended one does.
+constexpr std::int64_t FloatExactLimit = std::int64_t{1} << 24;
+// Products of an int32 and a float below this size are exact doubles.
+constexpr std::int64_t DoubleProductLimit = std::int64_t{1} << 29;
+
+constexpr double FocalFactor = 640.0 / 3.0;
+
+// Projection R((f X Zoom) / Z + Centre) of both coordinates in double
+// precision. Each quotient goes through four roundings (f, two products, the
+// division) and each sum through one, in double (2^-53) as in extended
+// precision (2^-64), so the results differ from the extended ones by less
+// than 2^-50.99 |quotient| + 2^-52.99 |sum|; 2^-50 covers the check's own
+// rounding.
+ScreenPoint Project(float X, float Y, float Z) {
+  const __m128d Position = _mm_cvtps_pd(_mm_setr_ps(X, Y, 0, 0));
+  const __m128d Quotient =
+      _mm_div_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(FocalFactor), Position), _mm_set1_pd(Zoom)),
+                 _mm_set1_pd(Z));
+  const __m128d Value = _mm_add_pd(Quotient, _mm_setr_pd(ScreenWidth / 2, ScreenHeight / 2));
+  const __m128d Sign = _mm_set1_pd(-0.0);
+  const __m128d Magnitude = _mm_andnot_pd(Sign, Value);
+  const __m128d Bound = _mm_add_pd(
+      _mm_mul_pd(_mm_add_pd(_mm_andnot_pd(Sign, Quotient), Magnitude), _mm_set1_pd(0x1p-49)),
+      _mm_set1_pd(0x1p-50));
+  const __m128i Rounded = _mm_cvtpd_epi32(Value);
+  const __m128d Off = _mm_andnot_pd(Sign, _mm_sub_pd(Value, _mm_cvtepi32_pd(Rounded)));
+  const __m128d Certain = _mm_and_pd(_mm_cmplt_pd(Off, _mm_sub_pd(_mm_set1_pd(0.5), Bound)),
+                                     _mm_cmplt_pd(Magnitude, _mm_set1_pd(certified::IntegerLimit)));
+  if (_mm_movemask_pd(Certain) == 3) {
+    return {_mm_cvtsi128_si32(Rounded), _mm_cvtsi128_si32(_mm_srli_si128(Rounded, 4))};
+  }
+  return reference::ProjectPoint(X, Y, Z);
 }
 
-float Rounded(long double Value) {
-  return static_cast<float>(Value);
+// U * W for a model corner: exact in double below 2^29, so one rounding to
+// float as in extended precision.
+float CornerOverDepth(std::int32_t U, float W) {
+  if (U > -DoubleProductLimit && U < DoubleProductLimit) {
+    return static_cast<float>(static_cast<double>(U) * W);
+  }
+  return formulas::CornerOverDepth(U, W);
 }
 
-// (Delta * T) div H with truncation toward zero, for 0 <= T <= H. Exact for
-// every edge of 32-bit corners: |Delta| < 2^32 and T < 2^31 + 2^9 (only rows
-// up to 383 are visited), so the magnitude product stays below 2^64. Gives
-// the 32-bit result wherever 32 bits suffice.
-std::int64_t EdgeOffset(std::int64_t Delta, std::int64_t T, std::int64_t H) {
-  const std::uint64_t Magnitude = static_cast<std::uint64_t>(Delta < 0 ? -Delta : Delta) *
-                                  static_cast<std::uint64_t>(T) / static_cast<std::uint64_t>(H);
-  return Delta < 0 ? -static_cast<std::int64_t>(Magnitude) : static_cast<std::int64_t>(Magnitude);
+// Whether the model triangle faces the viewer: the float-rounded extended
+// determinant is positive exactly when the extended value exceeds 2^-150.
+// The double evaluation goes through at most four roundings per term, so it
+// lies within 2^-50.99 of the sum of the terms' magnitudes; only a
+// determinant within 2^-49 of that sum from the threshold is decided by the
+// extended formula.
+bool FacesViewer(const Triangle& T) {
+  const double X1 = T.X1, Y1 = T.Y1, Z1 = T.Z1, X2 = T.X2, Y2 = T.Y2, Z2 = T.Z2;
+  const double X3 = T.X3, Y3 = T.Y3, Z3 = T.Z3;
+  const double A1 = Z1 * Y2, A2 = Y1 * Z2, B1 = X1 * Z2, B2 = Z1 * X2, C1 = Y1 * X2, C2 = X1 * Y2;
+  const double D = (A1 - A2) * X3 + (B1 - B2) * Y3 + (C1 - C2) * Z3;
+  const double Magnitude = (std::fabs(A1) + std::fabs(A2)) * std::fabs(X3) +
+                           (std::fabs(B1) + std::fabs(B2)) * std::fabs(Y3) +
+                           (std::fabs(C1) + std::fabs(C2)) * std::fabs(Z3);
+  const double Bound = Magnitude * 0x1p-49;
+  if (D - Bound > 0x1p-149) return true;
+  if (D + Bound <= 0x1p-151) return false;
+  return formulas::FacingDeterminant(T.X1, T.Y1, T.Z1, T.X2, T.Y2, T.Z2, T.X3, T.Y3, T.Z3) > 0.0f;
 }
 
-// From + (To - From) * T / H, stored as a float.
-float EdgeValue(float From, float To, std::int64_t T, std::int64_t H) {
-  return Rounded(From + ((static_cast<long double>(To) - From) * T) / H);
+bool BeyondNearLimit(const Triangle& View) {
+  return View.Z1 > NearLimit && View.Z2 > NearLimit && View.Z3 > NearLimit;
 }
 
-std::size_t ClampedIndex(std::int64_t Index, std::size_t Size) {
-  return static_cast<std::size_t>(
-      std::clamp<std::int64_t>(Index, 0, static_cast<std::int64_t>(Size) - 1));
+// True only when all three corners lie beyond one and the same screen edge:
+// every span lies between the corners' columns and every drawn row between
+// their rows, so such a triangle draws nothing. A corner in front of the
+// viewer (z > 4) lies beyond the right edge when f Zoom x > 255.55 z, and so
+// on: the margin of 0.05 pixel is far above the rounding of the double
+// products, so the projected (extended-precision) coordinate then rounds to
+// column 512 or more (-1 or less on the left, rows 384 or more and -1 or
+// less below and above).
+int EdgesBeyond(__m128d Scale, float X, float Y, float Z) {
+  const __m128d Position = _mm_mul_pd(_mm_cvtps_pd(_mm_setr_ps(X, Y, 0, 0)), Scale);
+  const __m128d Depth = _mm_set1_pd(Z);
+  return _mm_movemask_pd(_mm_cmpgt_pd(Position, _mm_mul_pd(_mm_setr_pd(255.55, 191.55), Depth))) |
+         _mm_movemask_pd(_mm_cmplt_pd(Position, _mm_mul_pd(_mm_setr_pd(-256.55, -192.55), Depth)))
+             << 2;
 }
 
-// Texel (U, V) of a model texture; an index outside it reads the nearest end.
-Pixel ModelTexel(const ModelTexture& Texture, std::int32_t U, std::int32_t V) {
-  return Texture[ClampedIndex(std::int64_t{V} * ModelTextureSize + U, Texture.size())];
+bool SurelyOffScreen(const Triangle& View) {
+  const __m128d Scale = _mm_set1_pd(FocalFactor * Zoom);
+  return (EdgesBeyond(Scale, View.X1, View.Y1, View.Z1) &
+          EdgesBeyond(Scale, View.X2, View.Y2, View.Z2) &
+          EdgesBeyond(Scale, View.X3, View.Y3, View.Z3)) != 0;
 }
 
-// Sky texel at the rounded position (Su, Sv). A column of 1280 reads the first
-// texel of the next row; an index outside the picture reads the nearest end.
-Pixel SkyTexel(float Su, float Sv) {
-  const std::int64_t Index = std::int64_t{RoundSaturated(Sv)} * SkyTextureSize + RoundSaturated(Su);
-  return SkyTexture[ClampedIndex(Index, SkyTexture.size())];
-}
+// From + (To - From) * t / H as a float, for 0 <= t <= H. In double precision
+// the term passes through at most four roundings (difference, reciprocal 1/H,
+// slope, product) and the sum through one, against three and one in extended
+// precision, so the results differ by less than 2^-50.2 (|From| + |To|).
+class ValueEdge {
+ public:
+  ValueEdge() = default;
+  ValueEdge(float From, float To, std::int64_t H, double InverseH)
+      : From(From),
+        To(To),
+        H(H),
+        Start(From),
+        Slope((static_cast<double>(To) - From) * InverseH),
+        Bound((std::fabs(Start) + std::fabs(static_cast<double>(To))) * 0x1p-49) {}
+  float At(std::int64_t T) const {
+    const certified::Bracket Value(Start + Slope * static_cast<double>(T), Bound);
+    if (Value.Certain()) return Value.Low;
+    return NearMidpoint(Value, T);
+  }
 
-struct SkyCorner {
-  std::int64_t X, Y, U, V;
+ private:
+  // The exact value times H is a whole multiple of the grains of From and To,
+  // and lies exactly on the midpoint whenever the bound is small against that
+  // grain (common: t / H is often a short binary fraction); the extended
+  // steps are then exact too.
+  [[gnu::noinline]] float NearMidpoint(const certified::Bracket& Value, std::int64_t T) const {
+    float Result;
+    const double InputGrain = std::min(certified::Grain(From), certified::Grain(To));
+    if (certified::RoundTie(Value, InputGrain, 2 * Bound * static_cast<double>(H), Result)) {
+      return Result;
+    }
+    return formulas::EdgeValue(From, To, T, H);
+  }
+
+  float From = 0, To = 0;
+  std::int64_t H = 1;
+  double Start = 0, Slope = 0, Bound = 0;
 };
-struct SkyEdgePoint {
-  std::int64_t X, U, V;
-};
 
-struct ModelCorner {
-  std::int64_t X, Y;
-  float W;
-  std::int32_t U, V;
-  float A, B;  // U * W and V * W, set once the corners are sorted
-};
-struct ModelEdgePoint {
-  std::int64_t X;
-  float A, B, W;
-};
-
-SkyEdgePoint EdgePoint(const SkyCorner& From, const SkyCorner& To, std::int64_t T, std::int64_t H) {
-  return {From.X + EdgeOffset(To.X - From.X, T, H), From.U + EdgeOffset(To.U - From.U, T, H),
-          From.V + EdgeOffset(To.V - From.V, T, H)};
-}
-
-ModelEdgePoint EdgePoint(const ModelCorner& From, const ModelCorner& To, std::int64_t T,
-                         std::int64_t H) {
-  return {From.X + EdgeOffset(To.X - From.X, T, H), EdgeValue(From.A, To.A, T, H),
-          EdgeValue(From.B, To.B, T, H), EdgeValue(From.W, To.W, T, H)};
-}
-
-// Sorts the corners by row with three compare-and-swap steps (corners on one
-// row keep their order), then widens a flat top one row up and a flat bottom
-// one row down so that every edge spans at least one row. False when all three
-// lie on one row: nothing is drawn.
+// Corners sorted by row, flat tops and bottoms widened by a row, as the
+// fillers walk them. False when all three lie on one row.
 template <class Corner>
 bool OrderRows(std::array<Corner, 3>& C) {
   if (C[0].Y > C[1].Y) std::swap(C[0], C[1]);
@@ -119,150 +175,437 @@ bool OrderRows(std::array<Corner, 3>& C) {
   return true;
 }
 
-// Hands every on-screen row of a sorted triangle to DrawSpan with the point of
-// the long edge (corner 1 to 3) and of the short edge (1 to 2, then 2 to 3).
-// Each row's points are computed afresh from the corners. Rows above the
-// screen draw nothing, and the first row below it ends the triangle.
-template <class Corner, class SpanDrawer>
-void ScanRows(const std::array<Corner, 3>& C, SpanDrawer DrawSpan) {
-  const std::int64_t First = std::max<std::int64_t>(C[0].Y, 0);
-  const std::int64_t Last = std::min<std::int64_t>(C[2].Y, LastRow);
-  for (std::int64_t Row = First; Row <= Last; ++Row) {
-    const auto Long = EdgePoint(C[0], C[2], Row - C[0].Y, C[2].Y - C[0].Y);
-    const auto Short = Row <= C[1].Y ? EdgePoint(C[0], C[1], Row - C[0].Y, C[1].Y - C[0].Y)
-                                     : EdgePoint(C[1], C[2], Row - C[1].Y, C[2].Y - C[1].Y);
-    DrawSpan(Row, Long, Short);
-  }
+// Every span lies between the leftmost and rightmost corner (edge points are
+// truncated interpolations between corners), and rows outside the corners'
+// rows draw nothing, so a triangle wholly beside the screen draws nothing.
+template <class Corner>
+bool MissesScreen(const std::array<Corner, 3>& C, kernels::RowBand Band) {
+  const auto [MinX, MaxX] = std::minmax({C[0].X, C[1].X, C[2].X});
+  return MaxX < 0 || MinX > LastColumn || C[2].Y < Band.Top || C[0].Y > Band.Bottom;
 }
 
-// One sky row: the texel position starts at the left end (advanced by the
-// cut-off width when that lies left of the screen) and steps by a fixed float
-// increment per column.
-void DrawSkySpan(std::int64_t Row, SkyEdgePoint Left, SkyEdgePoint Right) {
-  if (Left.X > Right.X) std::swap(Left, Right);
-  if (Left.X == Right.X) return;
-  float Su = static_cast<float>(Left.U);
-  float Sv = static_cast<float>(Left.V);
-  const long double Width = Right.X - Left.X;
-  const float Du = Rounded((Right.U - Left.U) / Width);
-  const float Dv = Rounded((Right.V - Left.V) / Width);
-  std::int64_t First = Left.X;
-  if (First < 0) {
-    const long double CutOff = -First;
-    Su = Rounded(Su + CutOff * Du);
-    Sv = Rounded(Sv + CutOff * Dv);
-    First = 0;
+// Walks the rows of a sorted triangle within Band (rows above the screen
+// draw nothing, and the first row below it ends the triangle): the long
+// edge from corner 0 to 2 and the short edges 0 to 1 (rows up to corner
+// 1's) and 1 to 2, each edge point the same as computed afresh per row.
+template <class Edge, class Corner, class SpanDrawer>
+void ScanRows(const std::array<Corner, 3>& C, kernels::RowBand Band, SpanDrawer DrawSpan) {
+  const std::int64_t First = std::max<std::int64_t>(C[0].Y, Band.Top);
+  const std::int64_t Last = std::min<std::int64_t>(C[2].Y, Band.Bottom);
+  Edge Long(C[0], C[2], First - C[0].Y);
+  std::int64_t Row = First;
+  if (Row <= C[1].Y) {
+    Edge Short(C[0], C[1], Row - C[0].Y);
+    for (const std::int64_t End = std::min(C[1].Y, Last); Row <= End; ++Row) {
+      DrawSpan(Row, Long, Short);
+      Long.Advance();
+      Short.Advance();
+    }
   }
-  const std::int64_t Last = std::min(Right.X, LastColumn);
-  for (std::int64_t X = First; X <= Last; ++X) {
-    FrameBuffer[Row * ScreenWidth + X] = SkyTexel(Su, Sv);
-    Su = Rounded(static_cast<long double>(Su) + Du);
-    Sv = Rounded(static_cast<long double>(Sv) + Dv);
-  }
-}
-
-// One model row: every pixel takes its parameter s from the unclipped span
-// ends, interpolates 1/z and the texel coordinates over depth, and is drawn
-// only where it is strictly nearer than what InvDepthBuffer holds.
-void DrawModelSpan(std::int64_t Row, ModelEdgePoint Left, ModelEdgePoint Right,
-                   const ModelTexture& Texture) {
-  if (Left.X > Right.X) std::swap(Left, Right);
-  if (Left.X == Right.X) return;
-  const std::int64_t First = std::max<std::int64_t>(Left.X, 0);
-  if (First > LastColumn) return;
-  const std::int64_t Last = std::min(Right.X, LastColumn);
-  if (Last < 0) return;
-  const float DeltaA = Rounded(static_cast<long double>(Right.A) - Left.A);
-  const float DeltaB = Rounded(static_cast<long double>(Right.B) - Left.B);
-  const float Width = static_cast<float>(Right.X - Left.X);
-  const long double DeltaW = static_cast<long double>(Right.W) - Left.W;
-  for (std::int64_t X = First; X <= Last; ++X) {
-    const float S = Rounded(static_cast<long double>(X - Left.X) / Width);
-    const float W = Rounded(Left.W + DeltaW * S);
-    const std::int64_t P = Row * ScreenWidth + X;
-    if (InvDepthBuffer[P] < W) {
-      const std::int32_t U = RoundSaturated((Left.A + static_cast<long double>(DeltaA) * S) / W);
-      const std::int32_t V = RoundSaturated((Left.B + static_cast<long double>(DeltaB) * S) / W);
-      FrameBuffer[P] = ModelTexel(Texture, U, V);
-      InvDepthBuffer[P] = W;
+  if (Row <= Last) {
+    Edge Short(C[1], C[2], Row - C[1].Y);
+    for (; Row <= Last; ++Row) {
+      DrawSpan(Row, Long, Short);
+      Long.Advance();
+      Short.Advance();
     }
   }
 }
 
-bool BeyondNearLimit(const Triangle& View) {
-  return View.Z1 > NearLimit && View.Z2 > NearLimit && View.Z3 > NearLimit;
+// ---------------------------------------------------------------- kernels
+
+// The columns the model drew in this DrawTriangles call, row by row.
+using Coverage = std::array<kernels::CoverageRow, ScreenHeight>;
+Coverage ModelCoverage;
+
+// ---------------------------------------------------------------- sky
+
+struct SkyCorner {
+  std::int64_t X, Y, U, V;
+};
+
+struct SkyPoint {
+  std::int64_t X, U, V;
+};
+
+// A sky edge: column and texel position, three integer walks over the same
+// rows. Where every quotient and remainder stays below 2^31 (all but
+// corners far off the screen) the three walk together in 32-bit lanes.
+class SkyEdge {
+ public:
+  SkyEdge(const SkyCorner& From, const SkyCorner& To, std::int64_t T)
+      : X(From.X, To.X, To.Y - From.Y, T),
+        U(From.U, To.U, To.Y - From.Y, T),
+        V(From.V, To.V, To.Y - From.Y, T),
+        Packed(To.Y - From.Y < (std::int64_t{1} << 30) && X.Fits32() && U.Fits32() && V.Fits32()) {
+    if (!Packed) return;
+    const auto Lanes = [this](auto Field) {
+      return _mm_setr_epi32(static_cast<std::int32_t>(Field(X)),
+                            static_cast<std::int32_t>(Field(U)),
+                            static_cast<std::int32_t>(Field(V)), 0);
+    };
+    Start = Lanes([](const IntegerEdge& E) { return E.Start(); });
+    Sign = Lanes([](const IntegerEdge& E) { return E.Descending() ? -1 : 0; });
+    Quotient = Lanes([](const IntegerEdge& E) { return E.CurrentQuotient(); });
+    Remainder = Lanes([](const IntegerEdge& E) { return E.CurrentRemainder(); });
+    StepQuotient = Lanes([](const IntegerEdge& E) { return E.QuotientStep(); });
+    StepRemainder = Lanes([](const IntegerEdge& E) { return E.RemainderStep(); });
+    LastRemainder = _mm_set1_epi32(static_cast<std::int32_t>(To.Y - From.Y - 1));
+    Divisor = _mm_set1_epi32(static_cast<std::int32_t>(To.Y - From.Y));
+  }
+  void Advance() {
+    if (!Packed) {
+      X.Advance();
+      U.Advance();
+      V.Advance();
+      return;
+    }
+    Remainder = _mm_add_epi32(Remainder, StepRemainder);
+    const __m128i Carry = _mm_cmpgt_epi32(Remainder, LastRemainder);  // -1 where wrapped
+    Quotient = _mm_sub_epi32(_mm_add_epi32(Quotient, StepQuotient), Carry);
+    Remainder = _mm_sub_epi32(Remainder, _mm_and_si128(Divisor, Carry));
+  }
+  SkyPoint Point() const {
+    if (!Packed) return {X.Value(), U.Value(), V.Value()};
+    const __m128i Values = _mm_add_epi32(Start, _mm_sub_epi32(_mm_xor_si128(Quotient, Sign), Sign));
+    return {_mm_cvtsi128_si32(Values), _mm_cvtsi128_si32(_mm_shuffle_epi32(Values, 1)),
+            _mm_cvtsi128_si32(_mm_shuffle_epi32(Values, 2))};
+  }
+
+ private:
+  IntegerEdge X, U, V;
+  bool Packed;
+  __m128i Start{}, Sign{}, Quotient{}, Remainder{}, StepQuotient{}, StepRemainder{},
+      LastRemainder{}, Divisor{};
+};
+
+// A sky span's texel position steps by a float increment per column; a
+// single float addition rounds as the extended sum rounded to a float does.
+// Positions outside the kernels' limits are walked by the formulas. Columns
+// the model covers are not written.
+void DrawSkySpanFrom(std::int64_t Row, std::int64_t First, std::int64_t Last, float Su, float Sv,
+                     float Du, float Dv, const kernels::CoverageRow* CoveredRow) {
+  const auto Count = static_cast<std::int32_t>(Last - First + 1);
+  if (std::fabs(Su) < kernels::SkyWalkStartLimit && std::fabs(Sv) < kernels::SkyWalkStartLimit &&
+      std::fabs(Du) < kernels::SkyWalkStepLimit && std::fabs(Dv) < kernels::SkyWalkStepLimit) {
+    kernels::Active.WalkSky(Row, static_cast<std::int32_t>(First), Count, Su, Sv, Du, Dv,
+                            CoveredRow);
+    return;
+  }
+  for (std::int64_t X = First; X <= Last; ++X) {
+    if (!CoveredRow || !kernels::IsCovered(*CoveredRow, X)) {
+      FrameBuffer[Row * ScreenWidth + X] =
+          formulas::SkyTexel(formulas::RoundSaturated(Su), formulas::RoundSaturated(Sv));
+    }
+    Su = formulas::SkyStepped(Su, Du);
+    Sv = formulas::SkyStepped(Sv, Dv);
+  }
 }
 
-// Positive exactly when the corners, in front of the viewer, appear
-// counter-clockwise on the screen.
-float FacingDeterminant(const Triangle& View) {
-  const long double X1 = View.X1, Y1 = View.Y1, Z1 = View.Z1;
-  const long double X2 = View.X2, Y2 = View.Y2, Z2 = View.Z2;
-  const long double X3 = View.X3, Y3 = View.Y3, Z3 = View.Z3;
-  return Rounded((Z1 * Y2 - Y1 * Z2) * X3 + (X1 * Z2 - Z1 * X2) * Y3 + (Y1 * X2 - X1 * Y2) * Z3);
+void DrawSkySpan(std::int64_t Row, SkyPoint Left, SkyPoint Right, const Coverage* Covered) {
+  if (Left.X > Right.X) std::swap(Left, Right);
+  if (Left.X == Right.X) return;
+  std::int64_t First = Left.X;
+  std::int64_t Last = std::min(Right.X, LastColumn);
+  if (First > LastColumn || Last < 0) return;
+  // The walk ends at the last column the model left open.
+  const kernels::CoverageRow* CoveredRow = nullptr;
+  if (Covered) {
+    CoveredRow = &(*Covered)[Row];
+    Last = kernels::LastUncovered(*CoveredRow, std::max<std::int64_t>(First, 0), Last);
+    if (Last < First || Last < 0) return;
+  }
+  const std::int64_t Width = Right.X - Left.X;
+  const std::int64_t DeltaU = Right.U - Left.U, DeltaV = Right.V - Left.V;
+  float Su = static_cast<float>(Left.U);
+  float Sv = static_cast<float>(Left.V);
+  float Du, Dv;
+  // One division of exact floats rounds as the extended one does.
+  if (Width < FloatExactLimit && std::abs(DeltaU) < FloatExactLimit &&
+      std::abs(DeltaV) < FloatExactLimit) {
+    Du = static_cast<float>(DeltaU) / static_cast<float>(Width);
+    Dv = static_cast<float>(DeltaV) / static_cast<float>(Width);
+  } else {
+    Du = formulas::SkyStep(DeltaU, Width);
+    Dv = formulas::SkyStep(DeltaV, Width);
+  }
+  if (First < 0) {
+    Su = formulas::SkySkipped(Su, -First, Du);
+    Sv = formulas::SkySkipped(Sv, -First, Dv);
+    First = 0;
+  }
+  DrawSkySpanFrom(Row, First, Last, Su, Sv, Du, Dv, CoveredRow);
 }
 
-float InverseDepth(float Z) {
-  return Rounded(1.0L / Z);
+// Whether the model covers every pixel of the triangle's bounding box within
+// the band (the sky then has nothing to draw there).
+bool HiddenByModel(const std::array<SkyCorner, 3>& C, const Coverage& Covered,
+                   kernels::RowBand Band) {
+  const auto [MinX, MaxX] = std::minmax({C[0].X, C[1].X, C[2].X});
+  const std::int64_t Left = std::max<std::int64_t>(MinX, 0);
+  const std::int64_t Right = std::min(MaxX, LastColumn);
+  const std::int64_t Last = std::min(C[2].Y, Band.Bottom);
+  for (std::int64_t Row = std::max(C[0].Y, Band.Top); Row <= Last; ++Row) {
+    if (kernels::LastUncovered(Covered[Row], Left, Right) >= Left) return false;
+  }
+  return true;
 }
 
-void DrawSky() {
+void FillSky(std::array<SkyCorner, 3>& Corners, const Coverage* Covered, kernels::RowBand Band) {
+  if (!OrderRows(Corners) || MissesScreen(Corners, Band)) return;
+  if (Covered && HiddenByModel(Corners, *Covered, Band)) return;
+  ScanRows<SkyEdge>(Corners, Band,
+                    [Covered](std::int64_t Row, const SkyEdge& Long, const SkyEdge& Short) {
+                      DrawSkySpan(Row, Long.Point(), Short.Point(), Covered);
+                    });
+}
+
+// ---------------------------------------------------------------- model
+
+struct ModelCorner {
+  std::int64_t X, Y;
+  float W;
+  std::int32_t U, V;
+  float A, B;  // U * W and V * W, set once the corners are sorted
+};
+
+// A model edge: the integer column and the float A, B and W of each row.
+struct ModelPoint {
+  std::int64_t X;
+  float A, B, W;
+};
+
+// A model edge: the integer column and the float A, B and W of each row.
+class ModelEdge {
+ public:
+  ModelEdge(const kernels::ModelVertex& From, const kernels::ModelVertex& To, std::int64_t T)
+      : ModelEdge(From, To, T, To.Y - From.Y, 1.0 / static_cast<double>(To.Y - From.Y)) {}
+  ModelEdge(const kernels::ModelVertex& From, const kernels::ModelVertex& To, std::int64_t T,
+            std::int64_t H, double InverseH)
+      : X(From.X, To.X, H, T),
+        A(From.A, To.A, H, InverseH),
+        B(From.B, To.B, H, InverseH),
+        W(From.W, To.W, H, InverseH),
+        T(T),
+        StartAB(_mm_setr_pd(From.A, From.B)),
+        SlopeAB(_mm_mul_pd(_mm_sub_pd(_mm_setr_pd(To.A, To.B), StartAB), _mm_set1_pd(InverseH))),
+        BoundAB(_mm_mul_pd(_mm_add_pd(Magnitude(StartAB), Magnitude(_mm_setr_pd(To.A, To.B))),
+                           _mm_set1_pd(0x1p-49))) {}
+  void Advance() {
+    X.Advance();
+    ++T;
+  }
+  // The edge's A, B and W on the current row: A and B together in double
+  // precision as ValueEdge computes each, W by its ValueEdge.
+  ModelPoint Point(std::int64_t Column) const {
+    const __m128d Estimate =
+        _mm_add_pd(StartAB, _mm_mul_pd(SlopeAB, _mm_set1_pd(static_cast<double>(T))));
+    const __m128 Low = _mm_cvtpd_ps(_mm_sub_pd(Estimate, BoundAB));
+    const __m128 High = _mm_cvtpd_ps(_mm_add_pd(Estimate, BoundAB));
+    const __m128 Same = _mm_and_ps(
+        _mm_cmpeq_ps(Low, High),
+        _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Low), _mm_castps_si128(High))));
+    if ((_mm_movemask_ps(Same) & 3) == 3) {
+      return {Column, _mm_cvtss_f32(Low), _mm_cvtss_f32(_mm_shuffle_ps(Low, Low, 1)), W.At(T)};
+    }
+    return {Column, A.At(T), B.At(T), W.At(T)};
+  }
+  IntegerEdge X;
+
+ private:
+  static __m128d Magnitude(__m128d V) { return _mm_andnot_pd(_mm_set1_pd(-0.0), V); }
+
+  ValueEdge A, B, W;
+  std::int64_t T;
+  __m128d StartAB, SlopeAB, BoundAB;
+};
+
+// The texel coordinate (Left + Delta S) / W: Delta S is exact in double (and
+// in extended) precision, and the sum and the quotient are each rounded once,
+// so the double value lies within 2^-51.9 |quotient| of the extended one.
+std::int32_t SpanTexel(float Left, float Delta, float S, float W) {
+  const double Quotient = (Left + static_cast<double>(Delta) * S) / W;
+  std::int32_t Result;
+  if (certified::RoundToInteger(Quotient, std::fabs(Quotient) * 0x1p-50 + 0x1p-50, Result)) {
+    return Result;
+  }
+  return formulas::SpanTexel(Left, Delta, S, W);
+}
+
+// 1/z of a model pixel from its double estimate. Near a float midpoint, the
+// exact value Wl + (Wr - Wl) S is a whole multiple of the grain of Wl and Wr
+// times that of S, and lies exactly on the midpoint when the bound is small
+// against that grain (common: S is often a short binary fraction).
+float InverseDepthAt(float Left, float Right, float S, double Estimate, double Bound) {
+  const certified::Bracket Value(Estimate, Bound);
+  if (Value.Certain()) return Value.Low;
+  float Result;
+  const double InputGrain = std::min(certified::Grain(Left), certified::Grain(Right)) *
+                            (S == 0 ? 1.0 : certified::Grain(S));
+  if (certified::RoundTie(Value, InputGrain, 2 * Bound, Result)) return Result;
+  return formulas::SpanInverseDepth(Left, Right, S);
+}
+
+// Per-span constants of the model pixel rules. 1/z at S is Wl + (Wr - Wl) S,
+// which passes through three roundings in each precision, so the double and
+// extended values differ by less than 2^-51.3 (|Wl| + |Wr|).
+struct ModelSpanSetup {
+  float Width;  // exact: the span is narrower than 2^24
+  double LeftW, DeltaW, BoundW;
+
+  explicit ModelSpanSetup(const kernels::ModelSpan& Span)
+      : Width(static_cast<float>(Span.Width)),
+        LeftW(Span.LeftW),
+        DeltaW(static_cast<double>(Span.RightW) - Span.LeftW),
+        BoundW((std::fabs(LeftW) + std::fabs(static_cast<double>(Span.RightW))) * 0x1p-49) {}
+};
+
+inline void DrawModelPixelWith(const kernels::ModelSpan& Span, const ModelSpanSetup& Setup,
+                               std::int64_t X, const ModelTexture& Texture) {
+  // (X - Xl) / Width: one division of exact floats.
+  const float S = static_cast<float>(X - Span.LeftX) / Setup.Width;
+  const float W =
+      InverseDepthAt(Span.LeftW, Span.RightW, S, Setup.LeftW + Setup.DeltaW * S, Setup.BoundW);
+  const std::int64_t P = Span.Row * ScreenWidth + X;
+  if (!(InvDepthBuffer[P] < W)) return;
+  const std::int32_t U = SpanTexel(Span.LeftA, Span.DeltaA, S, W);
+  const std::int32_t V = SpanTexel(Span.LeftB, Span.DeltaB, S, W);
+  FrameBuffer[P] = formulas::ModelTexel(Texture, U, V);
+  InvDepthBuffer[P] = W;
+  if (Span.Covered) kernels::MarkCovered(*Span.Covered, X);
+}
+
+void DrawModelSpan(std::int64_t Row, ModelPoint Left, ModelPoint Right, const ModelTexture& Texture,
+                   std::span<kernels::CoverageRow> Covered) {
+  // A single float subtraction rounds as the extended one does.
+  const kernels::ModelSpan Span = {Row,
+                                   Left.X,
+                                   std::max<std::int64_t>(Left.X, 0),
+                                   std::min(Right.X, LastColumn),
+                                   Right.X - Left.X,
+                                   Left.A,
+                                   Right.A - Left.A,
+                                   Left.B,
+                                   Right.B - Left.B,
+                                   Left.W,
+                                   Right.W,
+                                   Covered.empty() ? nullptr : &Covered[Row]};
+  if (Span.Width >= FloatExactLimit) {
+    kernels::DrawWideModelSpan(Span, Texture);
+  } else {
+    kernels::DrawModelSpanPortable(Span, Texture);
+  }
+}
+
+void FillModel(std::array<ModelCorner, 3>& Corners, const ModelTexture& Texture, Coverage* Covered,
+               kernels::RowBand Band) {
+  if (!OrderRows(Corners) || MissesScreen(Corners, Band)) return;
+  kernels::ModelTriangle Sorted;
+  for (int k = 0; k < 3; ++k) {
+    const ModelCorner& C = Corners[k];
+    Sorted[k] = {C.X, C.Y, C.W, CornerOverDepth(C.U, C.W), CornerOverDepth(C.V, C.W)};
+  }
+  kernels::Active.FillModel(
+      Sorted, Texture, Covered ? std::span(*Covered) : std::span<kernels::CoverageRow>(), Band);
+}
+
+// ---------------------------------------------------------------- lists
+
+void DrawSky(const Coverage* Covered, kernels::RowBand Band) {
   const int Length = ListLength(SkyList);
   for (int i = 0; i < Length; ++i) {
     const Triangle& View = SkyViewList.Items[i];
-    if (!BeyondNearLimit(View)) continue;
+    if (!BeyondNearLimit(View) || SurelyOffScreen(View)) continue;
     const Triangle& World = SkyList.Items[i];
-    const ScreenPoint P1 = ProjectPoint(View.X1, View.Y1, View.Z1);
-    const ScreenPoint P2 = ProjectPoint(View.X2, View.Y2, View.Z2);
-    const ScreenPoint P3 = ProjectPoint(View.X3, View.Y3, View.Z3);
-    FillSkyTriangle(P1.X, P1.Y, P2.X, P2.Y, P3.X, P3.Y, TexelCoordinate(World.U1),
-                    TexelCoordinate(World.V1), TexelCoordinate(World.U2), TexelCoordinate(World.V2),
-                    TexelCoordinate(World.U3), TexelCoordinate(World.V3));
+    const ScreenPoint P1 = Project(View.X1, View.Y1, View.Z1);
+    const ScreenPoint P2 = Project(View.X2, View.Y2, View.Z2);
+    const ScreenPoint P3 = Project(View.X3, View.Y3, View.Z3);
+    std::array<SkyCorner, 3> Corners = {{
+        {P1.X, P1.Y, TexelCoordinate(World.U1), TexelCoordinate(World.V1)},
+        {P2.X, P2.Y, TexelCoordinate(World.U2), TexelCoordinate(World.V2)},
+        {P3.X, P3.Y, TexelCoordinate(World.U3), TexelCoordinate(World.V3)},
+    }};
+    FillSky(Corners, Covered, Band);
   }
 }
 
-void DrawModel(const TriangleList& List, const ModelTexture& Texture) {
+void DrawModel(const TriangleList& List, const ModelTexture& Texture, Coverage* Covered,
+               kernels::RowBand Band) {
   const int Length = ListLength(ViewList);
   for (int i = 0; i < Length; ++i) {
     const Triangle& View = ViewList.Items[i];
-    if (!(FacingDeterminant(View) > 0.0f)) continue;
-    if (!BeyondNearLimit(View)) continue;
+    if (!BeyondNearLimit(View) || SurelyOffScreen(View) || !FacesViewer(View)) continue;
     const Triangle& World = List.Items[i];
-    const ScreenPoint P1 = ProjectPoint(View.X1, View.Y1, View.Z1);
-    const ScreenPoint P2 = ProjectPoint(View.X2, View.Y2, View.Z2);
-    const ScreenPoint P3 = ProjectPoint(View.X3, View.Y3, View.Z3);
-    FillTexturedTriangle(P1.X, P1.Y, P2.X, P2.Y, P3.X, P3.Y, InverseDepth(View.Z1),
-                         InverseDepth(View.Z2), InverseDepth(View.Z3), TexelCoordinate(World.U1),
-                         TexelCoordinate(World.V1), TexelCoordinate(World.U2),
-                         TexelCoordinate(World.V2), TexelCoordinate(World.U3),
-                         TexelCoordinate(World.V3), Texture);
+    const ScreenPoint P1 = Project(View.X1, View.Y1, View.Z1);
+    const ScreenPoint P2 = Project(View.X2, View.Y2, View.Z2);
+    const ScreenPoint P3 = Project(View.X3, View.Y3, View.Z3);
+    // A single float division rounds as the extended one does.
+    std::array<ModelCorner, 3> Corners = {{
+        {P1.X, P1.Y, 1.0f / View.Z1, TexelCoordinate(World.U1), TexelCoordinate(World.V1), 0, 0},
+        {P2.X, P2.Y, 1.0f / View.Z2, TexelCoordinate(World.U2), TexelCoordinate(World.V2), 0, 0},
+        {P3.X, P3.Y, 1.0f / View.Z3, TexelCoordinate(World.U3), TexelCoordinate(World.V3), 0, 0},
+    }};
+    FillModel(Corners, Texture, Covered, Band);
   }
 }
+
+// The model is drawn first: the sky never reads the frame or the depths and
+// the model never reads the frame, and every pixel the model draws replaces
+// whatever the sky drew there before it. So drawing the sky afterwards on
+// the columns the model left open gives the same frame with less work.
+void DrawBand(const TriangleList& List, const ModelTexture& Texture, kernels::RowBand Band) {
+  if (!SkyEnabled) {
+    DrawModel(List, Texture, nullptr, Band);
+    return;
+  }
+  for (std::int64_t Row = Band.Top; Row <= Band.Bottom; ++Row) ModelCoverage[Row].fill(0);
+  DrawModel(List, Texture, &ModelCoverage, Band);
+  DrawSky(&ModelCoverage, Band);
+}
+
+struct BandJob {
+  const TriangleList* List;
+  const ModelTexture* Texture;
+  kernels::RowBand Band;
+};
 
 }  // namespace
 
 ScreenPoint ProjectPoint(float X, float Y, float Z) {
-  return {RoundSaturated(((FocalFactor * X) * Zoom) / Z + CentreColumn),
-          RoundSaturated(((FocalFactor * Y) * Zoom) / Z + CentreRow)};
+  return Project(X, Y, Z);
 }
 
 std::int32_t TexelCoordinate(float U) {
-  return RoundSaturated(TextureScale * U);
+  // 1279 U is exact in double precision.
+  const double Value = 1279.0 * U;
+  if (std::fabs(Value) < certified::IntegerLimit) return certified::NearestInteger(Value);
+  return formulas::TexelCoordinate(U);
 }
 
+// Rows are independent of each other, so with a second core each thread
+// draws all triangles clipped to one half of the screen.
 void DrawTriangles(const TriangleList& List, const ModelTexture& Texture) {
-  if (SkyEnabled) DrawSky();
-  DrawModel(List, Texture);
+  constexpr std::int64_t Middle = ScreenHeight / 2;
+  if (!SecondCore::Available()) {
+    DrawBand(List, Texture, kernels::WholeScreen);
+    return;
+  }
+  const BandJob Lower = {&List, &Texture, {Middle, ScreenHeight - 1}};
+  SecondCore::Start(
+      [](const void* Job) {
+        const auto& J = *static_cast<const BandJob*>(Job);
+        DrawBand(*J.List, *J.Texture, J.Band);
+      },
+      &Lower);
+  DrawBand(List, Texture, {0, Middle - 1});
+  SecondCore::Finish();
 }
 
 void FillSkyTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
                      std::int32_t X3, std::int32_t Y3, std::int32_t U1, std::int32_t V1,
                      std::int32_t U2, std::int32_t V2, std::int32_t U3, std::int32_t V3) {
   std::array<SkyCorner, 3> Corners = {{{X1, Y1, U1, V1}, {X2, Y2, U2, V2}, {X3, Y3, U3, V3}}};
-  if (!OrderRows(Corners)) return;
-  ScanRows(Corners, [](std::int64_t Row, const SkyEdgePoint& Long, const SkyEdgePoint& Short) {
-    DrawSkySpan(Row, Long, Short);
-  });
+  FillSky(Corners, nullptr, kernels::WholeScreen);
 }
 
 void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
@@ -271,15 +614,70 @@ void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std
                           std::int32_t U3, std::int32_t V3, const ModelTexture& Texture) {
   std::array<ModelCorner, 3> Corners = {
       {{X1, Y1, W1, U1, V1, 0, 0}, {X2, Y2, W2, U2, V2, 0, 0}, {X3, Y3, W3, U3, V3, 0, 0}}};
-  if (!OrderRows(Corners)) return;
-  for (ModelCorner& Corner : Corners) {
-    Corner.A = Rounded(static_cast<long double>(Corner.U) * Corner.W);
-    Corner.B = Rounded(static_cast<long double>(Corner.V) * Corner.W);
-  }
-  ScanRows(Corners,
-           [&Texture](std::int64_t Row, const ModelEdgePoint& Long, const ModelEdgePoint& Short) {
-             DrawModelSpan(Row, Long, Short, Texture);
-           });
+  FillModel(Corners, Texture, nullptr, kernels::WholeScreen);
 }
+
+namespace kernels {
+
+void WalkSkyPortable(std::int64_t Row, std::int32_t First, std::int32_t Count, float Su, float Sv,
+                     float Du, float Dv, const CoverageRow* Covered) {
+  const std::int64_t P = Row * ScreenWidth + First;
+  for (std::int32_t i = 0; i < Count; ++i) {
+    if (!Covered || !IsCovered(*Covered, First + i)) {
+      const std::int32_t U = certified::NearestInteger(Su), V = certified::NearestInteger(Sv);
+      FrameBuffer[P + i] = SkyTexture[formulas::ClampedIndex(std::int64_t{V} * SkyTextureSize + U,
+                                                             SkyTexture.size())];
+    }
+    Su += Du;
+    Sv += Dv;
+  }
+}
+
+void DrawModelPixel(const ModelSpan& Span, std::int64_t X, const ModelTexture& Texture) {
+  DrawModelPixelWith(Span, ModelSpanSetup(Span), X, Texture);
+}
+
+// A span of 2^24 columns or more: its width is not an exact float, and every
+// pixel follows the formulas.
+void DrawWideModelSpan(const ModelSpan& Span, const ModelTexture& Texture) {
+  const float Width = static_cast<float>(Span.Width);
+  for (std::int64_t X = Span.First; X <= Span.Last; ++X) {
+    const float S = formulas::SpanParameter(X, Span.LeftX, Width);
+    const float W = formulas::SpanInverseDepth(Span.LeftW, Span.RightW, S);
+    const std::int64_t P = Span.Row * ScreenWidth + X;
+    if (!(InvDepthBuffer[P] < W)) continue;
+    const std::int32_t U = formulas::SpanTexel(Span.LeftA, Span.DeltaA, S, W);
+    const std::int32_t V = formulas::SpanTexel(Span.LeftB, Span.DeltaB, S, W);
+    FrameBuffer[P] = formulas::ModelTexel(Texture, U, V);
+    InvDepthBuffer[P] = W;
+    if (Span.Covered) MarkCovered(*Span.Covered, X);
+  }
+}
+
+void FillModelPortable(const ModelTriangle& Corners, const ModelTexture& Texture,
+                       std::span<CoverageRow> Covered, RowBand Band) {
+  ScanRows<ModelEdge>(
+      Corners, Band,
+      [&Texture, Covered](std::int64_t Row, const ModelEdge& Long, const ModelEdge& Short) {
+        std::int64_t LeftX = Long.X.Value(), RightX = Short.X.Value();
+        const ModelEdge* LeftEdge = &Long;
+        const ModelEdge* RightEdge = &Short;
+        if (LeftX > RightX) {
+          std::swap(LeftX, RightX);
+          std::swap(LeftEdge, RightEdge);
+        }
+        if (LeftX == RightX || LeftX > LastColumn || RightX < 0) return;
+        DrawModelSpan(Row, LeftEdge->Point(LeftX), RightEdge->Point(RightX), Texture, Covered);
+      });
+}
+
+void DrawModelSpanPortable(const ModelSpan& Span, const ModelTexture& Texture) {
+  const ModelSpanSetup Setup(Span);
+  for (std::int64_t X = Span.First; X <= Span.Last; ++X) {
+    DrawModelPixelWith(Span, Setup, X, Texture);
+  }
+}
+
+}  // namespace kernels
 
 }  // namespace brommel

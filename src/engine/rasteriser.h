@@ -2,6 +2,8 @@
 // (affine, no culling, no depth), then the model (back-face culled,
 // perspective-correct, depth-tested on 1/z in InvDepthBuffer). Writes
 // FrameBuffer; a triangle with any corner at view depth 4 or less is dropped.
+// The functions in namespace reference compute the same bits the plain way;
+// the others are the fast versions the scenes call.
 #pragma once
 
 #include <cstdint>
@@ -38,5 +40,29 @@ void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std
                           std::int32_t X3, std::int32_t Y3, float W1, float W2, float W3,
                           std::int32_t U1, std::int32_t V1, std::int32_t U2, std::int32_t V2,
                           std::int32_t U3, std::int32_t V3, const ModelTexture& Texture);
+
+// The inner loops the fast functions use: AVX2 ones where the processor has
+// them (the default), or portable ones. Both give the same results. Returns
+// false, changing nothing, when AVX2 is asked for and missing.
+enum class RasterKernels { Portable, Avx2 };
+bool UseRasterKernels(RasterKernels Choice);
+
+// Whether TransformTriangles and DrawTriangles share their work with a
+// second thread (by list halves and by screen halves; the results are the
+// same). On by default where the machine has two cores or more.
+void UseSecondCore(bool Enabled);
+
+namespace reference {
+ScreenPoint ProjectPoint(float X, float Y, float Z);
+std::int32_t TexelCoordinate(float U);
+void DrawTriangles(const TriangleList& List, const ModelTexture& Texture);
+void FillSkyTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                     std::int32_t X3, std::int32_t Y3, std::int32_t U1, std::int32_t V1,
+                     std::int32_t U2, std::int32_t V2, std::int32_t U3, std::int32_t V3);
+void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+                          std::int32_t X3, std::int32_t Y3, float W1, float W2, float W3,
+                          std::int32_t U1, std::int32_t V1, std::int32_t U2, std::int32_t V2,
+                          std::int32_t U3, std::int32_t V3, const ModelTexture& Texture);
+}  // namespace reference
 
 }  // namespace brommel

@@ -5,6 +5,8 @@
 // inside their buffers.
 #include "formats/path_files.h"
 
+#include <algorithm>
+
 #include "formats/text_reader.h"
 #include "state/warp.h"
 
@@ -66,6 +68,13 @@ void LoadWeights(const std::string& FileName) {
   // A missing file reads as an empty one: every pair becomes pixel 0 twice.
   in.Open(FileName);
   for (int i = 0; i < WarpTableSize; ++i) {
+    if (in.Position == in.Text.size()) {
+      // Every number past the end reads as 0: fill the rest at once rather
+      // than reading each missing pair.
+      std::fill(WarpTargets.begin() + i, WarpTargets.end(), 0);
+      std::fill(WarpSources.begin() + i, WarpSources.end(), 0);
+      return;
+    }
     WarpTargets[i] = ReadPixelIndex(in);
     WarpSources[i] = ReadPixelIndex(in);
     in.SkipLine();

@@ -137,6 +137,11 @@ void LoadPng(const std::string& FileName) {
   if (reader.info == nullptr) throw DataError(FileName, 0, "out of memory for the PNG decoder");
   png_set_read_fn(reader.png, &reader, ReadPngBytes);
   png_set_sig_bytes(reader.png, PngSignatureBytes);
+  // Only the header, palette, transparency and pixel chunks shape the
+  // picture. Every other chunk is skipped unread: libpng would otherwise make
+  // room for a text or profile chunk as long as its stated length, up to
+  // 2 GiB for a file of a few bytes.
+  png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 
   png_uint_32 width = 0;
   png_uint_32 height = 0;

@@ -19,6 +19,8 @@
 
 namespace brommel {
 
+std::uint64_t NumbersReadPastEnd = 0;
+
 namespace {
 
 // Every character code up to the blank separates tokens.
@@ -216,6 +218,7 @@ std::string_view TextInput::NextToken(std::size_t MaxLength) {
   Line = line;
   TokenLine = line;
   TokenMissing = p == end;
+  if (TokenMissing) ++NumbersReadPastEnd;
   const char* const start = p;
   const char* const stop =
       MaxLength == AnyTokenLength || static_cast<std::size_t>(end - p) <= MaxLength ? end

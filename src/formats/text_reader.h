@@ -15,6 +15,11 @@ namespace brommel {
 // No limit on the length of a token.
 constexpr std::size_t AnyTokenLength = 0;
 
+// Numbers that every TextInput so far has read as 0 past the end of its text.
+// A caller compares it before and after a reader to tell a complete file from
+// one that ends before its last record.
+extern std::uint64_t NumbersReadPastEnd;
+
 struct TextInput {
   std::string FileName;  // as given by the caller; every error names it
   std::string Text;      // the whole file

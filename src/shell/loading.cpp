@@ -1,7 +1,10 @@
 // The loading sequence: every data file in its fixed order behind the load
 // screen and its growing row of progress squares. The first file that is
 // missing or bad throws DataError naming it, and the rest of the sequence does
-// not run; the soundtrack is measured before a byte of it is stored.
+// not run. Models, the sky and the camera paths must be complete and hold
+// something to draw; only the warp table keeps the zero-fill of numbers
+// missing at its end. The soundtrack is measured before a byte of it is
+// stored, and both sound files are checked for their structure.
 #include "shell/loading.h"
 
 #include <algorithm>
@@ -9,7 +12,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <span>
+#include <vector>
 
 #include "effects/filters.h"
 #include "engine/camera.h"
@@ -17,8 +22,10 @@
 #include "formats/mesh_file.h"
 #include "formats/path_files.h"
 #include "formats/png_import.h"
+#include "formats/text_reader.h"
 #include "formats/triangle_files.h"
 #include "shell/platform.h"
+#include "shell/sound_files.h"
 #include "state/camera_path.h"
 #include "state/frame.h"
 #include "state/mesh.h"
@@ -68,6 +75,53 @@ void RequireFile(const std::string& FileName) {
   if (!probe) throw DataError(FileName, 0, "cannot open the file");
 }
 
+// Runs Read, a reader of the text file FileName, and refuses the file when it
+// ended before its last record: the reader alone would read the missing
+// numbers as 0 and leave a broken model or flight.
+template <typename Reader>
+void ReadWholeFile(const std::string& FileName, Reader&& Read) {
+  const std::uint64_t missingBefore = NumbersReadPastEnd;
+  Read();
+  const std::uint64_t missing = NumbersReadPastEnd - missingBefore;
+  if (missing == 0) return;
+  std::error_code error;
+  if (std::filesystem::file_size(FileName, error) == 0 && !error) {
+    throw DataError(FileName, 0, "the file is empty");
+  }
+  throw DataError(FileName, 0,
+                  "the file ends before its last record: " + std::to_string(missing) +
+                      (missing == 1 ? " number is" : " numbers are") + " missing");
+}
+
+// A model, the sky or the scene 1 object that holds nothing to draw.
+void RequireSomething(const std::string& FileName, std::int32_t Count, const char* What) {
+  if (Count <= 0) throw DataError(FileName, 0, std::string("the file holds no ") + What);
+}
+
+void LoadModel(TriangleList& Model, const std::string& FileName) {
+  ReadWholeFile(FileName, [&] { LoadRaw(Model, FileName); });
+  RequireSomething(FileName, Model.Count, "triangles");
+}
+
+void LoadScene1Mesh(const std::string& FileName) {
+  ReadWholeFile(FileName, [&] { LoadMesh(Scene1Mesh, FileName, Scene1MeshScale); });
+  RequireSomething(FileName, Scene1Mesh.LastFace + 1, "faces");
+}
+
+void LoadSky(const std::string& FileName) {
+  ReadWholeFile(FileName, [&] { LoadObject(SkyList, FileName, SkyScale); });
+  RequireSomething(FileName, SkyList.Count, "triangles");
+}
+
+void LoadModelMap(TriangleList& Model, const std::string& FileName) {
+  ReadWholeFile(FileName, [&] { LoadMap(Model, FileName); });
+}
+
+void LoadPath(CameraPath& Path, const std::string& FileName) {
+  RequireFile(FileName);
+  ReadWholeFile(FileName, [&] { LoadCameraPath(Path, FileName); });
+}
+
 void TurnScene2Model() {
   SetCamera(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, Scene2TurnAngle);
   TransformTriangles(Scene2Model);
@@ -107,11 +161,20 @@ void ReadSoundtrack(const std::string& FileName) {
     throw DataError(FileName, 0, "cannot read the soundtrack");
   }
   MusicSize = static_cast<std::size_t>(size);
+  CheckSoundtrack(std::span<const std::uint8_t>(MusicData.data(), MusicSize), FileName);
+}
+
+void CheckLoopSample(const std::string& FileName) {
+  RequireFile(FileName);
+  std::ifstream in(FileName, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  if (in.bad()) throw DataError(FileName, 0, "cannot read the sample");
+  CheckWave(bytes, FileName);
 }
 
 void SetUpAudio(const std::string& DataDir) {
   const std::string loop = DataFile(DataDir, "loop.wav");
-  RequireFile(loop);
+  CheckLoopSample(loop);
   ActivePlatform().SetUpAudio(loop);
   ReadSoundtrack(DataFile(DataDir, "kwer_murkel_theme.mp3"));
 }
@@ -153,7 +216,7 @@ void LoadAssets(const std::string& DataDir) {
   showProgress();
   LoadPicture(file("scene0_here.png"), Scene0Here, ScreenWidth, Scene0HereHeight, ScreenWidth);
   showProgress();
-  LoadMesh(Scene1Mesh, file("scene1_cutsphere.mesh"), Scene1MeshScale);
+  LoadScene1Mesh(file("scene1_cutsphere.mesh"));
   showProgress();
   LoadPicture(file("scene1_reflection.png"), ReflectionMap, ReflectionWidth, ReflectionHeight,
               ReflectionWidth);
@@ -162,10 +225,10 @@ void LoadAssets(const std::string& DataDir) {
   showProgress();
   LoadPicture(file("scene2_text.png"), Scene2Text, ScreenWidth, ScreenHeight, ScreenWidth);
   showProgress();
-  LoadRaw(Scene2Model, file("scene2_bublo.raw"));
+  LoadModel(Scene2Model, file("scene2_bublo.raw"));
   showProgress();
   TurnScene2Model();
-  LoadMap(Scene2Model, file("scene2.map"));
+  LoadModelMap(Scene2Model, file("scene2.map"));
   showProgress();
   LoadPicture(file("scene2_totalmap.png"), Scene2Texture, TexturePictureSize, TexturePictureSize,
               ModelTextureSize);
@@ -173,19 +236,17 @@ void LoadAssets(const std::string& DataDir) {
   LoadPicture(file("scene2_2003.png"), Scene2Strip, Scene2StripWidth, ScreenHeight,
               Scene2StripWidth);
   showProgress();
-  RequireFile(file("scene2.camera"));
-  LoadCameraPath(Scene2Path, file("scene2.camera"));
+  LoadPath(Scene2Path, file("scene2.camera"));
   showProgress();
-  LoadRaw(Scene3Model, file("scene3_canava.raw"));
+  LoadModel(Scene3Model, file("scene3_canava.raw"));
   showProgress();
   StretchScene3Model();
-  LoadMap(Scene3Model, file("scene3.map"));
+  LoadModelMap(Scene3Model, file("scene3.map"));
   showProgress();
   LoadPicture(file("scene3_totalmap.png"), Scene3Texture, TexturePictureSize, TexturePictureSize,
               ModelTextureSize);
   showProgress();
-  RequireFile(file("scene3.camera"));
-  LoadCameraPath(Scene3Path, file("scene3.camera"));
+  LoadPath(Scene3Path, file("scene3.camera"));
   showProgress();
   LoadPicture(file("scene3_new.png"), Scene3New, ScreenWidth, ScreenHeight, ScreenWidth);
   showProgress();
@@ -205,9 +266,11 @@ void LoadAssets(const std::string& DataDir) {
   LoadPicture(file("scene5_list.png"), Scene5List, Scene5ListWidth, Scene5ListHeight,
               Scene5ListWidth);
   showProgress();
-  LoadObject(SkyList, file("sky.object"), SkyScale);
+  LoadSky(file("sky.object"));
   LoadPicture(file("scene2_sky.png"), SkyTexture, SkyTextureSize, SkyTextureSize, SkyTextureSize);
   showProgress();
+  // Pairs missing at the end of the warp table read as pixel 0 twice, which
+  // leaves those pixels as they are.
   RequireFile(file("weight.dat"));
   LoadWeights(file("weight.dat"));
   PrepareWarpTables();

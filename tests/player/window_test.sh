@@ -16,7 +16,8 @@
 #  7. without --window the frame fills the screen at a whole scale, centred.
 # Exits 77 (skipped) when no virtual display can be started here.
 # Usage: window_test.sh BROMMEL BROMMEL_CAPTURE PLAYER_SCREEN_CHECK [CONTENT_PACK]
-# The content pack is played where it is complete (it holds .complete);
+# The content pack is played where it is complete (the generator writes
+# DIR.stamp beside it when it has finished);
 # otherwise a synthetic data set is written for the test.
 set -uo pipefail
 brommel=$1
@@ -82,7 +83,7 @@ export DISPLAY=":$(head -n1 "$work/display")"
 echo "virtual display $DISPLAY"
 
 # --- data and the loading displays it gives ------------------------------------
-if [ -n "$content_pack" ] && [ -f "$content_pack/.complete" ]; then
+if [ -n "$content_pack" ] && [ -f "${content_pack%/}.stamp" ]; then
   data=$(cd "$content_pack" && pwd)
 else
   data="$work/data"

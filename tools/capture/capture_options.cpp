@@ -65,6 +65,12 @@ Frame i is drawn with Elapsed = floor(i * 1000 / FPS) milliseconds.
                     .mov, ...) or VP9 and Opus (.webm); not with --times
   --quiet           no progress bar (it shows only while standard error is
                     a terminal)
+  --stats           after each frame, one line on standard error instead of
+                    the progress bar: "stats <index> <elapsed> <wall us>
+                    <cpu us> <rss KiB> <scenes>": the frame's time (drawing
+                    and writing its outputs) by the clock and in processor
+                    time of the process, the memory the process then holds
+                    and the scenes that drew the frame (e.g. "2")
   --help            show this text and exit
 
 Exit status: 0 on success, 1 when a data file is missing or bad or an output
@@ -94,7 +100,8 @@ CaptureOptions ParseOptions(const std::vector<std::string>& Arguments) {
       }
       return value;
     };
-    const bool flag = name == "--crc" || name == "--quiet" || name == "--help" || name == "-h";
+    const bool flag = name == "--crc" || name == "--quiet" || name == "--stats" ||
+                      name == "--help" || name == "-h";
     if (flag && hasValue) throw UsageError(name + " takes no value");
     if (name == "--data") {
       options.DataDir = takeValue();
@@ -118,6 +125,8 @@ CaptureOptions ParseOptions(const std::vector<std::string>& Arguments) {
       if (options.VideoFile.empty()) throw UsageError("--video needs a file name");
     } else if (name == "--quiet") {
       options.Quiet = true;
+    } else if (name == "--stats") {
+      options.Stats = true;
     } else if (name == "--help" || name == "-h") {
       options.Help = true;
     } else {

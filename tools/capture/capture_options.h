@@ -25,6 +25,7 @@ struct CaptureOptions {
   std::string PngDir;     // empty: no pictures
   std::string VideoFile;  // empty: no video
   bool Quiet = false;
+  bool Stats = false;  // per-frame time and memory on standard error
   bool Help = false;
 };
 

@@ -13,6 +13,7 @@
 
 #include "capture_options.h"
 #include "formats/png_export.h"
+#include "frame_stats.h"
 #include "progress_bar.h"
 #include "shell/loading.h"
 #include "shell/startup.h"
@@ -70,8 +71,10 @@ void Capture(const CaptureOptions& Options) {
     video.Start(settings);
   }
 
-  ProgressBar progress(frames, !Options.Quiet);
+  ProgressBar progress(frames, !Options.Quiet && !Options.Stats);
+  FrameStats stats;
   for (std::int64_t i = 0; i < frames; ++i) {
+    if (Options.Stats) stats.StartFrame();
     const std::int32_t time = FrameTime(Options, i);
     RunFrame(StartTick + static_cast<std::uint32_t>(time));
     if (Options.Crc) {
@@ -81,6 +84,7 @@ void Capture(const CaptureOptions& Options) {
       SavePng(PngName(Options.PngDir, i), FrameBuffer, ScreenWidth, ScreenHeight, ScreenWidth);
     }
     if (!Options.VideoFile.empty()) video.WriteFrame();
+    if (Options.Stats) stats.EndFrame(i, time);
     progress.Update(i + 1);
   }
   if (!Options.VideoFile.empty()) video.Finish();

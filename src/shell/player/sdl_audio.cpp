@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <iostream>
 
 #include "formats/data_error.h"
@@ -19,6 +20,16 @@ constexpr int OutputBufferFrames = 1024;  // about 23 ms at 44100 Hz: music clos
 constexpr int AnyFreeChannel = -1;
 constexpr int LoopForever = -1;
 constexpr int NoRepeats = 0;  // Mix_PlayMusic: play once, no loop
+
+// The loading sequence has found the soundtrack to be a RIFF WAVE or an MPEG
+// stream; the decoder is named rather than guessed from the first bytes, so
+// that a stream whose first frame is damaged still plays from the next one.
+Mix_MusicType SoundtrackType(std::span<const std::uint8_t> Music) {
+  constexpr char Riff[] = {'R', 'I', 'F', 'F'};
+  const bool wave =
+      Music.size() >= sizeof Riff && std::memcmp(Music.data(), Riff, sizeof Riff) == 0;
+  return wave ? MUS_WAV : MUS_MP3;
+}
 
 }  // namespace
 
@@ -61,7 +72,7 @@ void SdlAudio::Open(const std::string& LoopWavPath) {
 void SdlAudio::PlayMusic(std::span<const std::uint8_t> Music, const std::string& SoundtrackPath) {
   if (!open_) return;
   SDL_RWops* Stream = SDL_RWFromConstMem(Music.data(), static_cast<int>(Music.size()));
-  if (Stream != nullptr) music_ = Mix_LoadMUS_RW(Stream, 1);
+  if (Stream != nullptr) music_ = Mix_LoadMUSType_RW(Stream, SoundtrackType(Music), 1);
   if (music_ == nullptr) {
     throw DataError(SoundtrackPath, 0, std::string("not a playable soundtrack: ") + Mix_GetError());
   }

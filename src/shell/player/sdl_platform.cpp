@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "shell/player/player_clock.h"
 #include "state/frame.h"
 
 namespace brommel {
@@ -80,8 +81,8 @@ void SdlPlatform::SetUpAudio(const std::string& LoopWavPath) {
 }
 
 void SdlPlatform::HoldFrame(std::uint32_t Milliseconds) {
-  const std::uint32_t Start = TickCount();
-  while (TickCount() - Start < Milliseconds) PresentFrame();
+  HoldOnClock(
+      Milliseconds, [this] { return TickCount(); }, [this] { PresentFrame(); });
 }
 
 void SdlPlatform::StartMusic(std::span<const std::uint8_t> Music) {
@@ -93,7 +94,7 @@ void SdlPlatform::PlayLoopSample() {
 }
 
 std::uint32_t SdlPlatform::TickCount() {
-  return static_cast<std::uint32_t>(SDL_GetTicks());
+  return ClockTick(SDL_GetTicks64());
 }
 
 }  // namespace brommel

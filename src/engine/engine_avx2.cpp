@@ -1,0 +1,553 @@
+// AVX2 kernels of the fast engine, chosen at run time. They write exactly what
+// the portable ones write: the sky walk uses the exact constant step of a
+// float sum within one binade; the model rows take their edge values four rows
+// at a time and their pixels eight at a time, certifying every value against
+// a bound and handing what they cannot certify to the exact per-value code;
+// the view transform turns a corner's three coordinates at once.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "engine/certified_rounding.h"
+#include "engine/edge_walk.h"
+#include "engine/engine_kernels.h"
+#include "engine/triangle_formulas.h"
+
+#define BROMMEL_AVX2 __attribute__((target("avx2")))
+
+namespace brommel::kernels {
+namespace {
+
+constexpr int Lanes = 8;
+
+BROMMEL_AVX2 inline __m256i LaneNumbers() {
+  return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// Lanes 0..Count-1 set (Count <= 8).
+BROMMEL_AVX2 inline __m256i FirstLanes(std::int32_t Count) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(Count), LaneNumbers());
+}
+
+// Texel index V * Pitch + U clamped to 0..Size-1, for |U|, |V| < 2^20 and
+// Pitch <= 1300 (no 32-bit overflow).
+BROMMEL_AVX2 inline __m256i ClampedIndex(__m256i U, __m256i V, std::int32_t Pitch,
+                                         std::int32_t Size) {
+  const __m256i Index = _mm256_add_epi32(_mm256_mullo_epi32(V, _mm256_set1_epi32(Pitch)), U);
+  return _mm256_min_epi32(_mm256_max_epi32(Index, _mm256_setzero_si256()),
+                          _mm256_set1_epi32(Size - 1));
+}
+
+// ------------------------------------------------------------------ sky
+
+// A float walk S, S + D, ... (each sum rounded to a float) over one binade.
+// With S = K G, G the spacing of floats in S's binade (|K| in [2^23, 2^24)),
+// and D / G = X (exact: G is a power of two) not a half-integer, the exact sum
+// (K + X) G lies within G/2 of (K + J) G, J = R(X). When |K + J| is in
+// [2^23 + 1, 2^24 - 1] with K's sign, that sum lies inside the binade, where
+// the floats are the multiples of G, so the float sum is exactly (K + J) G:
+// the walk takes the constant step J G until it leaves the binade.
+class GridWalk {
+ public:
+  // False when S is zero, subnormal or too small for G to be a normal
+  // float, or when the step rounds to the grid as a tie.
+  bool Start(float S, float D) {
+    const auto Bits = std::bit_cast<std::uint32_t>(S);
+    const std::uint32_t Exponent = (Bits >> 23) & 0xFFu;
+    if (Exponent < 25 || Exponent == 0xFFu) return false;
+    K = static_cast<std::int32_t>((Bits & 0x7FFFFFu) | 0x800000u);
+    if (Bits >> 31) K = -K;
+    Spacing = std::bit_cast<float>((Exponent - 23) << 23);
+    // D / G, exact unless it underflows (then far below a half) or
+    // overflows (then refused).
+    const float X = D * std::bit_cast<float>((277 - Exponent) << 23);
+    if (!(std::fabs(X) < 0x1p22f)) return false;
+    J = certified::NearestInteger(X);
+    return std::fabs(X - static_cast<float>(J)) != 0.5f;
+  }
+  // Whether the next Steps sums all stay on the grid (Steps <= 8).
+  bool Reaches(std::int32_t Steps) const {
+    const std::int32_t End = K + Steps * J;
+    return K > 0 ? End >= GridLow && End <= GridHigh : End <= -GridLow && End >= -GridHigh;
+  }
+  // R of the positions at the next eight columns.
+  BROMMEL_AVX2 __m256i Rounded() const {
+    const __m256i Ks = _mm256_add_epi32(_mm256_set1_epi32(K),
+                                        _mm256_mullo_epi32(_mm256_set1_epi32(J), LaneNumbers()));
+    return _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(Ks), _mm256_set1_ps(Spacing)));
+  }
+  void Advance(std::int32_t Steps) { K += Steps * J; }
+  float Value() const { return static_cast<float>(K) * Spacing; }
+
+ private:
+  static constexpr std::int32_t GridLow = (1 << 23) + 1;
+  static constexpr std::int32_t GridHigh = (1 << 24) - 1;
+  std::int32_t K = 0, J = 0;
+  float Spacing = 0;
+};
+
+}  // namespace
+
+// Lanes whose bit in Bits is clear (columns the model left open).
+BROMMEL_AVX2 inline __m256i OpenLanes(std::uint32_t Bits) {
+  const __m256i LaneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(Bits)), LaneBits),
+                            _mm256_setzero_si256());
+}
+
+BROMMEL_AVX2 void WalkSkyAvx2(std::int64_t Row, std::int32_t First, std::int32_t Count, float Su,
+                              float Sv, float Du, float Dv, const CoverageRow* Covered) {
+  const auto* Texels = reinterpret_cast<const int*>(SkyTexture.data());
+  constexpr std::int32_t Size = SkyTextureSize * SkyTextureSize;
+  const std::int64_t P = Row * ScreenWidth + First;
+  GridWalk U, V;
+  bool OnGrid = false;
+  std::int32_t i = 0;
+  while (i < Count) {
+    if (!OnGrid) OnGrid = U.Start(Su, Du) && V.Start(Sv, Dv);
+    if (OnGrid) {
+      const std::int32_t Pixels = std::min(Lanes, Count - i);
+      // Eight pixels take eight steps; a last, shorter run needs one less.
+      const std::int32_t Steps = Pixels == Lanes ? Lanes : Pixels - 1;
+      if (U.Reaches(Steps) && V.Reaches(Steps)) {
+        const std::uint32_t Closed = Covered ? CoveredEight(*Covered, First + i) : 0;
+        if (Pixels < Lanes || Closed != 0xFFu) {
+          const __m256i Write = _mm256_and_si256(FirstLanes(Pixels), OpenLanes(Closed));
+          const __m256i Index = ClampedIndex(U.Rounded(), V.Rounded(), SkyTextureSize, Size);
+          const __m256i Texel =
+              _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, Index, Write, 4);
+          _mm256_maskstore_epi32(reinterpret_cast<int*>(&FrameBuffer[P + i]), Write, Texel);
+        }
+        U.Advance(Lanes);
+        V.Advance(Lanes);
+        i += Pixels;
+        continue;
+      }
+      Su = U.Value();
+      Sv = V.Value();
+      OnGrid = false;
+    }
+    // One column by float sums, until both walks are on a grid again.
+    if (!Covered || !IsCovered(*Covered, First + i)) {
+      const std::int32_t Ur = certified::NearestInteger(Su), Vr = certified::NearestInteger(Sv);
+      FrameBuffer[P + i] =
+          SkyTexture[std::clamp(Vr * SkyTextureSize + Ur, std::int32_t{0}, Size - 1)];
+    }
+    Su += Du;
+    Sv += Dv;
+    ++i;
+  }
+}
+
+// ------------------------------------------------------------------ model
+
+// The texel coordinate q = (Al + dA S) / W in float arithmetic: dA S, the
+// sum and the reciprocal and product each round once (2^-24), so
+// |q - q*| <= 2^-24 (1.01 |dA| / W + 3.01 |q*|) for the exact q*, with
+// |q*| <= (|Al| + |dA|) / Wmin; the extended value lies within 2^-62 |q*| of
+// q*. A lane whose q lies farther than that bound from a half-integer
+// rounds as the extended value does.
+struct TexelAxis {
+  __m256 Left, Delta, Threshold;
+  bool Usable;
+
+  // Zero, or of a magnitude between 2^-90 and 2^100 (by its exponent field).
+  static bool InRange(float Value) {
+    const std::uint32_t Bits = std::bit_cast<std::uint32_t>(Value) & 0x7FFFFFFFu;
+    return Bits == 0 || (Bits - (37u << 23)) < ((227u - 37u) << 23);
+  }
+
+  BROMMEL_AVX2 TexelAxis(float Left, float Delta, double InverseMinW)
+      : Left(_mm256_set1_ps(Left)), Delta(_mm256_set1_ps(Delta)), Threshold(), Usable(false) {
+    // Finite, and products and sums stay normal floats: a nonzero value
+    // below 2^-90 times S (at least 2^-24 when nonzero) could underflow.
+    if (!InRange(Left) || !InRange(Delta)) return;
+    const double L = std::fabs(static_cast<double>(Left)),
+                 D = std::fabs(static_cast<double>(Delta));
+    // 1/Wmin is rounded up by at most 2^-53 relative: the factors below
+    // have room for it.
+    if (!((L + D) * InverseMinW < 0x1p20)) return;
+    const double Bound = 0x1p-24 * (3.1 * L + 4.1 * D) * InverseMinW + 0x1p-30;
+    if (!(Bound < 0.25)) return;
+    // Rounded down, so that |r| < Threshold implies |r| < 1/2 - Bound.
+    Threshold = _mm256_set1_ps(static_cast<float>(0.5 - Bound - 0x1p-25));
+    Usable = true;
+  }
+
+  // R(q) per lane, with the lanes where it is certified.
+  BROMMEL_AVX2 __m256i Round(__m256 S, __m256 Reciprocal, __m256& Certain) const {
+    const __m256 Q = _mm256_mul_ps(_mm256_add_ps(Left, _mm256_mul_ps(Delta, S)), Reciprocal);
+    const __m256i Rounded = _mm256_cvtps_epi32(Q);
+    const __m256 Off = _mm256_sub_ps(Q, _mm256_cvtepi32_ps(Rounded));
+    const __m256 Distance = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), Off);
+    Certain = _mm256_and_ps(Certain, _mm256_cmp_ps(Distance, Threshold, _CMP_LT_OQ));
+    return Rounded;
+  }
+};
+
+// The per-span terms of the tie rule for 1/z (see certified::RoundTie): the
+// exact Wl + (Wr - Wl) S is a whole multiple of Grain(Wl, Wr) times the grain
+// of S, and lies exactly on a midpoint within the bracket when the reach
+// 2 Bound is at most that grain and half the float spacing there.
+struct TieTerms {
+  __m256 InputGrain;  // min(Grain(Wl), Grain(Wr))
+  __m256 Reach;       // 2 Bound, rounded up
+
+  BROMMEL_AVX2 TieTerms(float LeftW, float RightW, double Bound)
+      : InputGrain(_mm256_set1_ps(
+            static_cast<float>(std::min(certified::Grain(LeftW), certified::Grain(RightW))))),
+        Reach(_mm256_set1_ps(static_cast<float>(2 * Bound) * (1 + 0x1p-20f))) {}
+};
+
+BROMMEL_AVX2 inline void SettleTies(__m256 S, __m256 Below, __m256 Above, const TieTerms& Terms,
+                                    __m256& W, __m256& Certain) {
+  const __m256i BelowBits = _mm256_castps_si256(Below);
+  const __m256i AboveBits = _mm256_castps_si256(Above);
+  const __m256i One = _mm256_set1_epi32(1);
+  // 1/z is positive here, so adjacent floats differ by one in their bits.
+  const __m256i Adjacent = _mm256_cmpeq_epi32(AboveBits, _mm256_add_epi32(BelowBits, One));
+  // Grain of S: its lowest significand bit times 2^(exponent - 150); S is
+  // zero or at least 2^-24.
+  const __m256i SBits = _mm256_castps_si256(S);
+  const __m256i Significand = _mm256_or_si256(_mm256_and_si256(SBits, _mm256_set1_epi32(0x7FFFFF)),
+                                              _mm256_set1_epi32(0x800000));
+  const __m256i Lowest =
+      _mm256_and_si256(Significand, _mm256_sub_epi32(_mm256_setzero_si256(), Significand));
+  const __m256 Scale = _mm256_castsi256_ps(
+      _mm256_slli_epi32(_mm256_sub_epi32(_mm256_srli_epi32(SBits, 23), _mm256_set1_epi32(23)), 23));
+  const __m256 GrainS = _mm256_mul_ps(_mm256_cvtepi32_ps(Lowest), Scale);
+  const __m256 HalfSpacing = _mm256_mul_ps(_mm256_sub_ps(Above, Below), _mm256_set1_ps(0.5f));
+  const __m256 G = _mm256_min_ps(_mm256_mul_ps(Terms.InputGrain, GrainS), HalfSpacing);
+  const __m256 NonZero = _mm256_cmp_ps(S, _mm256_setzero_ps(), _CMP_GT_OQ);
+  const __m256 Tie =
+      _mm256_and_ps(_mm256_and_ps(_mm256_castsi256_ps(Adjacent), NonZero),
+                    _mm256_andnot_ps(Certain, _mm256_cmp_ps(Terms.Reach, G, _CMP_LE_OQ)));
+  const __m256 BelowEven = _mm256_castsi256_ps(
+      _mm256_cmpeq_epi32(_mm256_and_si256(BelowBits, One), _mm256_setzero_si256()));
+  const __m256 Even = _mm256_blendv_ps(Above, Below, BelowEven);
+  W = _mm256_blendv_ps(W, Even, Tie);
+  Certain = _mm256_or_ps(Certain, Tie);
+}
+
+BROMMEL_AVX2 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& Texture) {
+  const auto Count = static_cast<std::int32_t>(Span.Last - Span.First + 1);
+  // W stays between Wl and Wr: the exact value does, and both are floats.
+  const double MinW = std::min(Span.LeftW, Span.RightW);
+  const double MaxW = std::max(Span.LeftW, Span.RightW);
+  const double InverseMinW = 1 / MinW;
+  const TexelAxis U(Span.LeftA, Span.DeltaA, InverseMinW), V(Span.LeftB, Span.DeltaB, InverseMinW);
+  if (!(MinW >= 0x1p-60 && MaxW <= 0x1p60) || !U.Usable || !V.Usable) {
+    for (std::int64_t X = Span.First; X <= Span.Last; ++X) DrawModelPixel(Span, X, Texture);
+    return;
+  }
+  // 1/z at S is Wl + (Wr - Wl) S in double precision: within 2^-51.3
+  // (|Wl| + |Wr|) of the extended value (three roundings in each).
+  const __m256d LeftW = _mm256_set1_pd(Span.LeftW);
+  const __m256d DeltaW = _mm256_set1_pd(static_cast<double>(Span.RightW) - Span.LeftW);
+  const double Bound = (MinW + MaxW) * 0x1p-49;
+  const __m256d BoundW = _mm256_set1_pd(Bound);
+  const __m256 Width = _mm256_set1_ps(static_cast<float>(Span.Width));
+  const auto* Texels = reinterpret_cast<const int*>(Texture.data());
+  constexpr auto TextureSize = static_cast<std::int32_t>(ModelTextureSize * ModelTextureSize);
+  const auto Offset = static_cast<std::int32_t>(Span.First - Span.LeftX);
+  const std::int64_t Start = Span.Row * ScreenWidth + Span.First;
+  for (std::int32_t i = 0; i < Count; i += Lanes) {
+    const __m256i Valid = FirstLanes(Count - i);
+    // S = (X - Xl) / Width: one division of exact floats.
+    const __m256i Column = _mm256_add_epi32(_mm256_set1_epi32(Offset + i), LaneNumbers());
+    const __m256 S = _mm256_div_ps(_mm256_cvtepi32_ps(Column), Width);
+    // W, certified per lane by the float bracket of its double estimate.
+    const __m256d SLow = _mm256_cvtps_pd(_mm256_castps256_ps128(S));
+    const __m256d SHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(S, 1));
+    const __m256d WLow = _mm256_add_pd(LeftW, _mm256_mul_pd(DeltaW, SLow));
+    const __m256d WHigh = _mm256_add_pd(LeftW, _mm256_mul_pd(DeltaW, SHigh));
+    const __m256 Below = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(WHigh, BoundW)),
+                                         _mm256_cvtpd_ps(_mm256_sub_pd(WLow, BoundW)));
+    const __m256 Above = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_add_pd(WHigh, BoundW)),
+                                         _mm256_cvtpd_ps(_mm256_add_pd(WLow, BoundW)));
+    __m256 Certain = _mm256_castsi256_ps(
+        _mm256_cmpeq_epi32(_mm256_castps_si256(Below), _mm256_castps_si256(Above)));
+    __m256 W = Below;
+    if (_mm256_movemask_ps(Certain) != 0xFF) {
+      SettleTies(S, Below, Above, TieTerms(Span.LeftW, Span.RightW, Bound), W, Certain);
+    }
+    // The texel, certified per lane.
+    const __m256 Reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), W);
+    const __m256i Ur = U.Round(S, Reciprocal, Certain);
+    const __m256i Vr = V.Round(S, Reciprocal, Certain);
+    const __m256i Fast = _mm256_and_si256(Valid, _mm256_castps_si256(Certain));
+    // Drawn where certified and strictly nearer than the stored 1/z.
+    float* Depth = &InvDepthBuffer[Start + i];
+    const __m256 Stored = _mm256_maskload_ps(Depth, Valid);
+    const __m256i Draw =
+        _mm256_and_si256(Fast, _mm256_castps_si256(_mm256_cmp_ps(Stored, W, _CMP_LT_OQ)));
+    if (!_mm256_testz_si256(Draw, Draw)) {
+      const __m256i Index = ClampedIndex(Ur, Vr, ModelTextureSize, TextureSize);
+      const __m256i Texel =
+          _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, Index, Draw, 4);
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(&FrameBuffer[Start + i]), Draw, Texel);
+      _mm256_maskstore_ps(Depth, Draw, W);
+      if (Span.Covered) {
+        MarkEight(*Span.Covered, Span.First + i,
+                  static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Draw))));
+      }
+    }
+    // The lanes left uncertified, one by one.
+    auto Rest = static_cast<std::uint32_t>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(Fast, Valid))));
+    while (Rest != 0) {
+      const int Lane = std::countr_zero(Rest);
+      Rest &= Rest - 1;
+      DrawModelPixel(Span, Span.First + i + Lane, Texture);
+    }
+  }
+}
+
+namespace {
+
+// The A, B and W of one model edge over its rows, in double precision as
+// EdgeValueAt estimates them: Start + Slope t within Bound of the extended
+// value.
+struct EdgeTerms {
+  __m256d Start[3], Slope[3], Bound[3];
+  float From[3], To[3];
+  double Reach[3];  // 2 Bound H, for the tie rule
+  std::int64_t H;
+
+  BROMMEL_AVX2 EdgeTerms(const ModelVertex& F, const ModelVertex& T)
+      : From{F.A, F.B, F.W}, To{T.A, T.B, T.W}, H(T.Y - F.Y) {
+    const double InverseH = 1.0 / static_cast<double>(H);
+    for (int v = 0; v < 3; ++v) {
+      const double Begin = From[v], End = To[v];
+      Start[v] = _mm256_set1_pd(Begin);
+      Slope[v] = _mm256_set1_pd((End - Begin) * InverseH);
+      const double Margin = (std::fabs(Begin) + std::fabs(End)) * 0x1p-49;
+      Bound[v] = _mm256_set1_pd(Margin);
+      Reach[v] = 2 * Margin * static_cast<double>(H);
+    }
+  }
+};
+
+// An edge's A, B and W on four consecutive rows, with the rows where each is
+// certified (bit k for row k).
+struct EdgeRows {
+  alignas(16) float Value[3][4];
+  alignas(16) float Above[3][4];
+  int Certain[3];
+  std::int64_t FirstT;
+
+  BROMMEL_AVX2 void Evaluate(const EdgeTerms& Edge, std::int64_t T) {
+    FirstT = T;
+    const __m256d Ts =
+        _mm256_add_pd(_mm256_set1_pd(static_cast<double>(T)), _mm256_setr_pd(0, 1, 2, 3));
+    for (int v = 0; v < 3; ++v) {
+      const __m256d Estimate = _mm256_add_pd(Edge.Start[v], _mm256_mul_pd(Edge.Slope[v], Ts));
+      const __m128 Low = _mm256_cvtpd_ps(_mm256_sub_pd(Estimate, Edge.Bound[v]));
+      const __m128 High = _mm256_cvtpd_ps(_mm256_add_pd(Estimate, Edge.Bound[v]));
+      const __m128 Same = _mm_and_ps(
+          _mm_cmpeq_ps(Low, High),
+          _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Low), _mm_castps_si128(High))));
+      Certain[v] = _mm_movemask_ps(Same);
+      _mm_store_ps(Value[v], Low);
+      _mm_store_ps(Above[v], High);
+    }
+  }
+  // Value v on row k of the four, certified or settled exactly: near a float
+  // midpoint the exact value times H is a whole multiple of the grains of
+  // From and To, and is that midpoint when the reach is small against it
+  // (see ValueEdge in rasteriser.cpp); otherwise the extended formula.
+  float At(const EdgeTerms& Edge, int v, int k) const {
+    if ((Certain[v] >> k) & 1) return Value[v][k];
+    float Result;
+    const double InputGrain =
+        std::min(certified::Grain(Edge.From[v]), certified::Grain(Edge.To[v]));
+    if (certified::RoundTie(certified::Bracket(Value[v][k], Above[v][k]), InputGrain, Edge.Reach[v],
+                            Result)) {
+      return Result;
+    }
+    return formulas::EdgeValue(Edge.From[v], Edge.To[v], FirstT + k, Edge.H);
+  }
+};
+
+// Rows First..Last of a triangle between the long edge and one short edge,
+// four rows of edge values at a time.
+BROMMEL_AVX2 void FillRows(const EdgeTerms& Long, IntegerEdge& LongX, std::int64_t LongT,
+                           const EdgeTerms& Short, IntegerEdge& ShortX, std::int64_t ShortT,
+                           std::int64_t First, std::int64_t Last, const ModelTexture& Texture,
+                           std::span<CoverageRow> Covered) {
+  constexpr std::int64_t LastColumn = ScreenWidth - 1;
+  EdgeRows LongRows, ShortRows;
+  for (std::int64_t Row = First; Row <= Last; Row += 4) {
+    const std::int64_t Rows = std::min<std::int64_t>(4, Last - Row + 1);
+    LongRows.Evaluate(Long, LongT + (Row - First));
+    ShortRows.Evaluate(Short, ShortT + (Row - First));
+    for (int k = 0; k < Rows; ++k) {
+      std::int64_t LeftX = LongX.Value(), RightX = ShortX.Value();
+      LongX.Advance();
+      ShortX.Advance();
+      const EdgeTerms* LeftEdge = &Long;
+      const EdgeTerms* RightEdge = &Short;
+      const EdgeRows* LeftRows = &LongRows;
+      const EdgeRows* RightRows = &ShortRows;
+      if (LeftX > RightX) {
+        std::swap(LeftX, RightX);
+        std::swap(LeftEdge, RightEdge);
+        std::swap(LeftRows, RightRows);
+      }
+      if (LeftX == RightX || LeftX > LastColumn || RightX < 0) continue;
+      const float LeftA = LeftRows->At(*LeftEdge, 0, k), RightA = RightRows->At(*RightEdge, 0, k);
+      const float LeftB = LeftRows->At(*LeftEdge, 1, k), RightB = RightRows->At(*RightEdge, 1, k);
+      // A single float subtraction rounds as the extended one does.
+      const ModelSpan Span = {Row + k,
+                              LeftX,
+                              std::max<std::int64_t>(LeftX, 0),
+                              std::min(RightX, LastColumn),
+                              RightX - LeftX,
+                              LeftA,
+                              RightA - LeftA,
+                              LeftB,
+                              RightB - LeftB,
+                              LeftRows->At(*LeftEdge, 2, k),
+                              RightRows->At(*RightEdge, 2, k),
+                              Covered.empty() ? nullptr : &Covered[Row + k]};
+      if (Span.Width >= (std::int64_t{1} << 24)) {
+        DrawWideModelSpan(Span, Texture);
+      } else {
+        DrawModelSpanAvx2(Span, Texture);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+BROMMEL_AVX2 void FillModelAvx2(const ModelTriangle& C, const ModelTexture& Texture,
+                                std::span<CoverageRow> Covered, RowBand Band) {
+  const std::int64_t First = std::max<std::int64_t>(C[0].Y, Band.Top);
+  const std::int64_t Last = std::min<std::int64_t>(C[2].Y, Band.Bottom);
+  const EdgeTerms Long(C[0], C[2]);
+  IntegerEdge LongX(C[0].X, C[2].X, C[2].Y - C[0].Y, First - C[0].Y);
+  std::int64_t Row = First;
+  if (Row <= C[1].Y) {
+    const std::int64_t End = std::min(C[1].Y, Last);
+    const EdgeTerms Short(C[0], C[1]);
+    IntegerEdge ShortX(C[0].X, C[1].X, C[1].Y - C[0].Y, Row - C[0].Y);
+    FillRows(Long, LongX, Row - C[0].Y, Short, ShortX, Row - C[0].Y, Row, End, Texture, Covered);
+    Row = End + 1;
+  }
+  if (Row <= Last) {
+    const EdgeTerms Short(C[1], C[2]);
+    IntegerEdge ShortX(C[1].X, C[2].X, C[2].Y - C[1].Y, Row - C[1].Y);
+    FillRows(Long, LongX, Row - C[0].Y, Short, ShortX, Row - C[1].Y, Row, Last, Texture, Covered);
+  }
+}
+
+// ------------------------------------------------------------------ transform
+
+namespace {
+
+// A corner's x, y, z and u are four consecutive floats starting at its x,
+// loaded and stored as such.
+constexpr float Triangle::*CornerX[3] = {&Triangle::X1, &Triangle::X2, &Triangle::X3};
+static_assert(offsetof(Triangle, Y1) == offsetof(Triangle, X1) + 4 &&
+              offsetof(Triangle, Z1) == offsetof(Triangle, X1) + 8 &&
+              offsetof(Triangle, U1) == offsetof(Triangle, X1) + 12);
+static_assert(offsetof(Triangle, X2) == offsetof(Triangle, X1) + 20 &&
+              offsetof(Triangle, X3) == offsetof(Triangle, X1) + 40);
+
+// The rotation's columns as [M0j, M1j, M2j, 0], and the camera as [Cx, Cy,
+// Cz, 0].
+struct TransformTerms {
+  __m256d Columns[3];
+  __m256d Camera;
+  __m256d BoundScale;
+
+  BROMMEL_AVX2 explicit TransformTerms(const ViewTransform& View) {
+    for (int j = 0; j < 3; ++j) {
+      Columns[j] = _mm256_setr_pd(View.M[0][j], View.M[1][j], View.M[2][j], 0);
+    }
+    Camera = _mm256_setr_pd(View.Cx, View.Cy, View.Cz, 0);
+    BoundScale = _mm256_set1_pd(View.BoundScale);
+  }
+};
+
+// x', y' and z' of the corner at Corner[0..2] in the first three lanes, each
+// summed as the extended formula sums it, (M0 dx + M1 dy) + M2 dz; false when
+// any of them is not certified. Reads Corner[3] too (the corner's u).
+BROMMEL_AVX2 inline bool TurnCorner(const TransformTerms& Terms, const float* Corner,
+                                    __m128& Turned) {
+  const __m256d Offset = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(Corner)), Terms.Camera);
+  const __m256d Dx = _mm256_permute4x64_pd(Offset, 0x00);
+  const __m256d Dy = _mm256_permute4x64_pd(Offset, 0x55);
+  const __m256d Dz = _mm256_permute4x64_pd(Offset, 0xAA);
+  const __m256d Sum = _mm256_add_pd(
+      _mm256_add_pd(_mm256_mul_pd(Terms.Columns[0], Dx), _mm256_mul_pd(Terms.Columns[1], Dy)),
+      _mm256_mul_pd(Terms.Columns[2], Dz));
+  const __m256d Sign = _mm256_set1_pd(-0.0);
+  const __m256d Bound = _mm256_mul_pd(
+      Terms.BoundScale,
+      _mm256_add_pd(_mm256_add_pd(_mm256_andnot_pd(Sign, Dx), _mm256_andnot_pd(Sign, Dy)),
+                    _mm256_andnot_pd(Sign, Dz)));
+  const __m128 Low = _mm256_cvtpd_ps(_mm256_sub_pd(Sum, Bound));
+  const __m128 High = _mm256_cvtpd_ps(_mm256_add_pd(Sum, Bound));
+  const __m128 Same =
+      _mm_and_ps(_mm_cmpeq_ps(Low, High),
+                 _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Low), _mm_castps_si128(High))));
+  Turned = Low;
+  return (_mm_movemask_ps(Same) & 7) == 7;
+}
+
+}  // namespace
+
+BROMMEL_AVX2 void TransformModelAvx2(const ViewTransform& View, std::span<const Triangle> Source,
+                                     std::span<Triangle> Target) {
+  const TransformTerms Terms(View);
+  for (std::size_t i = 0; i < Source.size(); ++i) {
+    for (const auto X : CornerX) {
+      const float* Corner = &(Source[i].*X);
+      float* Out = &(Target[i].*X);
+      // The corner is read whole before it is written, so a list may be
+      // transformed in place.
+      __m128 Turned;
+      if (TurnCorner(Terms, Corner, Turned)) {
+        _mm_storel_pi(reinterpret_cast<__m64*>(Out), Turned);
+        _mm_store_ss(Out + 2, _mm_movehl_ps(Turned, Turned));
+      } else {
+        float Exact[3];
+        TurnCornerExtended(View, Corner, Exact, false);
+        Out[0] = Exact[0], Out[1] = Exact[1], Out[2] = Exact[2];
+      }
+    }
+  }
+}
+
+BROMMEL_AVX2 void TransformSkyAvx2(const ViewTransform& View, std::span<const Triangle> Source,
+                                   std::span<Triangle> Target) {
+  const TransformTerms Terms(View);
+  for (std::size_t i = 0; i < Source.size(); ++i) {
+    for (const auto X : CornerX) {
+      const float* Corner = &(Source[i].*X);
+      float* Out = &(Target[i].*X);
+      __m128 Turned;
+      float Exact[3];
+      if (TurnCorner(Terms, Corner, Turned)) {
+        Exact[0] = _mm_cvtss_f32(Turned);
+        Exact[1] = _mm_cvtss_f32(_mm_shuffle_ps(Turned, Turned, 1));
+        Exact[2] = _mm_cvtss_f32(_mm_movehl_ps(Turned, Turned));
+      } else {
+        TurnCornerExtended(View, Corner, Exact, true);
+      }
+      // A corner at z' <= 0 (or NaN) ends its triangle after writing its z'.
+      Out[2] = Exact[2];
+      if (!(Exact[2] > 0.0f)) break;
+      Out[0] = Exact[0], Out[1] = Exact[1];
+    }
+  }
+}
+
+}  // namespace brommel::kernels

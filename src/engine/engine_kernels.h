@@ -1,0 +1,159 @@
+// Inner loops of the fast engine (internal to it): the view transform of the
+// corners, the sky's texel walk and the model's span, each in a portable
+// version and an AVX2 version chosen at run time. Every version writes
+// exactly what the plain engine writes; the AVX2 ones hand whatever they
+// cannot certify to the portable code or the extended formulas.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <span>
+
+#include "state/frame.h"
+#include "state/pictures.h"
+#include "state/triangles.h"
+
+namespace brommel::kernels {
+
+// Rows Top..Bottom of the screen: the share of one thread when two draw a
+// frame together (rows are drawn independently, so each thread draws every
+// triangle clipped to its own rows).
+struct RowBand {
+  std::int64_t Top, Bottom;
+};
+constexpr RowBand WholeScreen = {0, ScreenHeight - 1};
+
+// The columns of one row the model drew in the current DrawTriangles call:
+// bit x % 64 of word x / 64. The sky, drawn after the model, skips them
+// (the model always overwrites what the sky drew before it).
+using CoverageRow = std::array<std::uint64_t, ScreenWidth / 64>;
+
+inline void MarkCovered(CoverageRow& Row, std::int64_t X) {
+  Row[X >> 6] |= std::uint64_t{1} << (X & 63);
+}
+inline bool IsCovered(const CoverageRow& Row, std::int64_t X) {
+  return (Row[X >> 6] >> (X & 63)) & 1;
+}
+// Bits of the eight columns X..X+7 (columns past the row's end read as 0).
+inline std::uint32_t CoveredEight(const CoverageRow& Row, std::int64_t X) {
+  const std::int64_t Word = X >> 6, Shift = X & 63;
+  std::uint64_t Bits = Row[Word] >> Shift;
+  if (Shift > 56 && Word + 1 < static_cast<std::int64_t>(Row.size())) {
+    Bits |= Row[Word + 1] << (64 - Shift);
+  }
+  return static_cast<std::uint32_t>(Bits & 0xFF);
+}
+// Marks the columns X..X+7 whose bits are set in Bits (none past the row).
+inline void MarkEight(CoverageRow& Row, std::int64_t X, std::uint32_t Bits) {
+  const std::int64_t Word = X >> 6, Shift = X & 63;
+  Row[Word] |= std::uint64_t{Bits} << Shift;
+  if (Shift > 56) Row[Word + 1] |= std::uint64_t{Bits} >> (64 - Shift);
+}
+// The last column of First..Last not covered, or First - 1 when all are.
+inline std::int64_t LastUncovered(const CoverageRow& Row, std::int64_t First, std::int64_t Last) {
+  for (std::int64_t Word = Last >> 6; Word >= (First >> 6); --Word) {
+    std::uint64_t Open = ~Row[Word];
+    if (Word == (Last >> 6)) Open &= ~std::uint64_t{0} >> (63 - (Last & 63));
+    if (Open != 0) {
+      const std::int64_t X = Word * 64 + 63 - std::countl_zero(Open);
+      return X >= First ? X : First - 1;
+    }
+  }
+  return First - 1;
+}
+
+// A sky walk starts below 2^16 and steps by less than 2^10, so that its
+// position stays below 2^20 over a span (at most 512 columns): R is then a
+// plain conversion and a texel index fits in 32 bits.
+constexpr float SkyWalkStartLimit = 0x1p16f;
+constexpr float SkyWalkStepLimit = 0x1p10f;
+
+// Count pixels of row Row from column First, the first at the texel position
+// (Su, Sv), each next one stepped by (Du, Dv) with float sums. Columns marked
+// in Covered (when given) are stepped over but not written.
+void WalkSkyPortable(std::int64_t Row, std::int32_t First, std::int32_t Count, float Su, float Sv,
+                     float Du, float Dv, const CoverageRow* Covered);
+void WalkSkyAvx2(std::int64_t Row, std::int32_t First, std::int32_t Count, float Su, float Sv,
+                 float Du, float Dv, const CoverageRow* Covered);
+
+// One model span as the fillers hand it over: the unclipped ends and the
+// on-screen columns First..Last of row Row.
+struct ModelSpan {
+  std::int64_t Row, LeftX, First, Last;
+  std::int64_t Width;  // RightX - LeftX, below 2^24
+  float LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW;
+  CoverageRow* Covered;  // marked where a pixel is drawn, when given
+};
+
+// Pixel X of a span, from the exact per-pixel rules (double precision with
+// certified rounding, else the extended formulas).
+void DrawModelPixel(const ModelSpan& Span, std::int64_t X, const ModelTexture& Texture);
+// The whole span, eight pixels at a time; spans whose values lie outside
+// the ranges its float arithmetic is certified for go pixel by pixel.
+void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& Texture);
+
+void DrawModelSpanPortable(const ModelSpan& Span, const ModelTexture& Texture);
+// A span of 2^24 columns or more: its width is not an exact float, and every
+// pixel follows the extended formulas.
+void DrawWideModelSpan(const ModelSpan& Span, const ModelTexture& Texture);
+
+// A corner of a model triangle as the row walk takes it: screen position,
+// 1/z, and texel coordinates times 1/z.
+struct ModelVertex {
+  std::int64_t X, Y;
+  float W, A, B;
+};
+// Corners sorted by row, a flat top or bottom widened by one row, the
+// triangle not wholly beside the screen.
+using ModelTriangle = std::array<ModelVertex, 3>;
+
+// Draws the triangle's rows within Band; marks drawn pixels in Covered (one
+// row each) unless it is empty.
+void FillModelPortable(const ModelTriangle& Corners, const ModelTexture& Texture,
+                       std::span<CoverageRow> Covered, RowBand Band);
+void FillModelAvx2(const ModelTriangle& Corners, const ModelTexture& Texture,
+                   std::span<CoverageRow> Covered, RowBand Band);
+
+// The view rotation (ViewMatrix) in double precision and the camera position.
+// Each rotated coordinate (M0 dx + M1 dy) + M2 dz, summed in double precision,
+// lies within BoundScale (|dx| + |dy| + |dz|) of the extended sum: each term
+// goes through at most four roundings (difference, product, two sums) of
+// 2^-53 in double and 2^-64 in extended precision, below 2^-50.99 max|M|
+// (|dx| + |dy| + |dz|); BoundScale = 2^-49 max|M| leaves room for the
+// rounding of the check itself.
+struct ViewTransform {
+  double M[3][3];
+  double BoundScale;
+  float Cx, Cy, Cz;
+};
+
+// The three coordinates of a corner (x, y, z at Corner[0..2]) by the extended
+// formulas; with DepthOnly, x' and y' only when z' > 0.
+void TurnCornerExtended(const ViewTransform& View, const float* Corner, float (&Turned)[3],
+                        bool DepthOnly);
+
+// Writes the view-space positions of Source's triangles into Target (which
+// may be Source itself).
+void TransformModelPortable(const ViewTransform& View, std::span<const Triangle> Source,
+                            std::span<Triangle> Target);
+void TransformModelAvx2(const ViewTransform& View, std::span<const Triangle> Source,
+                        std::span<Triangle> Target);
+// The sky: a corner whose z' is 0 or less (or NaN) ends its triangle after
+// its z' is written.
+void TransformSkyPortable(const ViewTransform& View, std::span<const Triangle> Source,
+                          std::span<Triangle> Target);
+void TransformSkyAvx2(const ViewTransform& View, std::span<const Triangle> Source,
+                      std::span<Triangle> Target);
+
+// The kernels in use: the AVX2 ones where the processor has them.
+struct KernelTable {
+  decltype(&WalkSkyPortable) WalkSky;
+  decltype(&FillModelPortable) FillModel;
+  decltype(&TransformModelPortable) TransformModel;
+  decltype(&TransformSkyPortable) TransformSky;
+};
+extern KernelTable Active;
+bool HasAvx2();
+
+}  // namespace brommel::kernels

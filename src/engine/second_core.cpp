@@ -1,0 +1,103 @@
+// The engine's second thread: a job slot and a state word. The caller posts a
+// job and later waits for its end; the worker sleeps on the state word
+// between jobs. Waits spin briefly first, as a frame's jobs are short.
+#include "engine/second_core.h"
+
+#include <immintrin.h>
+
+#include <atomic>
+#include <thread>
+
+#include "engine/rasteriser.h"
+
+namespace brommel {
+namespace {
+
+enum State : int { Idle, Posted, Done, Quit };
+
+// Spins for up to this many pauses before sleeping: about ten microseconds,
+// long against a job hand-over and short against a frame.
+constexpr int SpinPauses = 4000;
+
+class Worker {
+ public:
+  Worker() : Thread([this] { Run(); }) {}
+  ~Worker() {
+    Slot.store(Quit, std::memory_order_release);
+    Slot.notify_one();
+    Thread.join();
+  }
+  void Start(void (*Job)(const void*), const void* Context) {
+    PendingJob = Job;
+    PendingContext = Context;
+    Slot.store(Posted, std::memory_order_release);
+    Slot.notify_one();
+  }
+  void Finish() {
+    WaitFor([](int S) { return S == Done; });
+    Slot.store(Idle, std::memory_order_relaxed);
+  }
+
+ private:
+  // Returns the first state for which Stop holds, spinning briefly before
+  // sleeping on the state word.
+  template <class Condition>
+  int WaitFor(Condition Stop) {
+    int Now = Slot.load(std::memory_order_acquire);
+    for (int i = 0; i < SpinPauses && !Stop(Now); ++i) {
+      _mm_pause();
+      Now = Slot.load(std::memory_order_acquire);
+    }
+    while (!Stop(Now)) {
+      Slot.wait(Now, std::memory_order_acquire);
+      Now = Slot.load(std::memory_order_acquire);
+    }
+    return Now;
+  }
+  void Run() {
+    for (;;) {
+      const int Now = WaitFor([](int S) { return S == Posted || S == Quit; });
+      if (Now == Quit) return;
+      PendingJob(PendingContext);
+      Slot.store(Done, std::memory_order_release);
+      Slot.notify_one();
+    }
+  }
+
+  std::atomic<int> Slot{Idle};
+  void (*PendingJob)(const void*) = nullptr;
+  const void* PendingContext = nullptr;
+  std::thread Thread;
+};
+
+bool Wanted = true;
+
+Worker& TheWorker() {
+  static Worker W;
+  return W;
+}
+
+}  // namespace
+
+namespace SecondCore {
+
+bool Available() {
+  static const bool HasTwoCores = std::thread::hardware_concurrency() >= 2;
+  return Wanted && HasTwoCores;
+}
+
+void Start(void (*Job)(const void*), const void* Context) {
+  TheWorker().Start(Job, Context);
+}
+
+void Finish() {
+  TheWorker().Finish();
+}
+
+}  // namespace SecondCore
+
+void UseSecondCore(bool Enabled) {
+  Wanted = Enabled;
+}
+
+}  // namespace brommel

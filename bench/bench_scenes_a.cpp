@@ -15,6 +15,7 @@
 #include <random>
 #include <span>
 
+#include "effects/filters.h"
 #include "engine/env_renderer.h"
 #include "scenes/scene0.h"
 #include "scenes/scene1.h"
@@ -92,6 +93,8 @@ void FillZoomWarp() {
       WarpSources[i] = sy * ScreenWidth + sx;
     }
   }
+  MarkWarpTablesChanged();
+  PrepareWarpTables();  // as the loading sequence does
 }
 
 void PrepareContent() {

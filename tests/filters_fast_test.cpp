@@ -333,6 +333,13 @@ std::string PlanLeavesFrame(const WarpPlan& Plan) {
       return "block at " + std::to_string(b.First) + " offset " + std::to_string(b.Offset);
     }
   }
+  for (const WarpGatheredBlock& b : Plan.GatheredBlocks) {
+    const bool sources_inside = std::all_of(b.Sources.begin(), b.Sources.end(),
+                                            [&](std::int32_t S) { return in_frame(S, 1); });
+    if (b.First % WarpBlockWidth != 0 || !in_frame(b.First, WarpBlockWidth) || !sources_inside) {
+      return "gathered block at " + std::to_string(b.First);
+    }
+  }
   for (const WarpTile& t : Plan.Tiles) {
     const int x = t.First % ScreenWidth, y = t.First / ScreenWidth;
     const int left = t.Rightwards ? x - 4 : x, right = t.Rightwards ? x + 8 : x + 12;
@@ -391,6 +398,7 @@ TEST(FastFilters, WarpPlanHasEveryKindOfUnit) {
   PrepareWarpTables();
   const WarpPlan& plan = CurrentWarpPlan();
   EXPECT_GT(plan.Blocks.size(), 1000u);
+  EXPECT_GT(plan.GatheredBlocks.size(), 100u);
   EXPECT_GT(plan.PairTargets.size(), 1000u);
   EXPECT_GT(plan.Steps.size(), 10u);
   const auto rightwards = std::count_if(plan.Tiles.begin(), plan.Tiles.end(),

@@ -364,7 +364,7 @@ void RunWarpPlanSse2(const WarpPlan& Plan, std::uint32_t Amount) {
   const __m128i low_bits = _mm_setr_epi32(1, 2, 4, 8), high_bits = _mm_setr_epi32(16, 32, 64, 128);
   const std::span<const std::int32_t> targets(Plan.PairTargets), sources(Plan.PairSources);
   if (!Plan.Tiles.empty()) MakeTilePairWeights(Amount);
-  std::int32_t block = 0, tile = 0, pair = 0;
+  std::int32_t block = 0, gathered = 0, tile = 0, pair = 0;
   for (const WarpStep& step : Plan.Steps) {
     for (; block < step.BlocksEnd; ++block) {
       // All eight lanes are read before either half is written: a lane may
@@ -375,6 +375,16 @@ void RunWarpPlanSse2(const WarpPlan& Plan, std::uint32_t Amount) {
           KeepMasked(LoadFour(b.First + b.Offset), own_low, LaneMask(b.KeepLanes, low_bits));
       const __m128i other_high =
           KeepMasked(LoadFour(b.First + b.Offset + 4), own_high, LaneMask(b.KeepLanes, high_bits));
+      StoreFour(b.First, BlendFour(own_low, other_low, weights));
+      StoreFour(b.First + 4, BlendFour(own_high, other_high, weights));
+    }
+    for (; gathered < step.GatheredBlocksEnd; ++gathered) {
+      // Kept lanes have their own pixel as source.
+      const WarpGatheredBlock& b = Plan.GatheredBlocks[gathered];
+      const std::span<const std::int32_t, WarpBlockWidth> block_sources(b.Sources);
+      const __m128i own_low = LoadFour(b.First), own_high = LoadFour(b.First + 4);
+      const __m128i other_low = GatherFour(block_sources.first<4>());
+      const __m128i other_high = GatherFour(block_sources.last<4>());
       StoreFour(b.First, BlendFour(own_low, other_low, weights));
       StoreFour(b.First + 4, BlendFour(own_high, other_high, weights));
     }

@@ -437,7 +437,8 @@ BROMMEL_AVX2 void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount) {
   const simd::StepWeights one_by_one = simd::MakeStepWeights(256u - Amount, Amount);
   const std::span<const std::int32_t> targets(Plan.PairTargets), sources(Plan.PairSources);
   if (!Plan.Tiles.empty()) MakeTileWeights(Amount);
-  std::int32_t block = 0, tile = 0, pair = 0;
+  const auto* frame = reinterpret_cast<const int*>(FrameBuffer.data());
+  std::int32_t block = 0, gathered = 0, tile = 0, pair = 0;
   for (const WarpStep& step : Plan.Steps) {
     for (; block < step.BlocksEnd; ++block) {
       // Kept lanes blend with themselves, which leaves them as they are.
@@ -446,6 +447,14 @@ BROMMEL_AVX2 void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount) {
       const __m256i other =
           _mm256_blendv_epi8(LoadEight(b.First + b.Offset), own, LaneMask(b.KeepLanes));
       StoreEight(b.First, BlendEight(own, other, weights));
+    }
+    for (; gathered < step.GatheredBlocksEnd; ++gathered) {
+      // Kept lanes have their own pixel as source.
+      const WarpGatheredBlock& b = Plan.GatheredBlocks[gathered];
+      const __m256i source_indices =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.Sources.data()));
+      StoreEight(b.First, BlendEight(LoadEight(b.First),
+                                     _mm256_i32gather_epi32(frame, source_indices, 4), weights));
     }
     for (; tile < step.TilesEnd; ++tile) {
       const WarpTile& t = Plan.Tiles[tile];

@@ -1,10 +1,10 @@
 // Works out WarpBlend's plan from the warp tables. Every entry that changes a
-// pixel becomes part of a unit: a block of eight neighbouring targets that
-// share one source offset, a tile whose pixels feed each other along the rows,
-// or a lone pair. A unit that must see another unit's write, or must read a
-// pixel before another unit rewrites it, or writes a pixel after it, gets a
-// later step; units of one step are then independent and the steps in order
-// give the bits of the table walk.
+// pixel becomes part of a unit: a block of eight neighbouring targets (whose
+// sources share one offset, or are gathered), a tile whose pixels feed each
+// other along the rows, or a lone pair. A unit that must see another unit's
+// write, or must read a pixel before another unit rewrites it, or writes a
+// pixel after it, gets a later step; units of one step are then independent
+// and the steps in order give the bits of the table walk.
 #include "effects/warp_plan.h"
 
 #include <algorithm>
@@ -27,6 +27,7 @@ static_assert(WarpTileRows == 4 && WarpTileColumnKinds == 3 * 3 * 3 * 3);
 // A block or tile with fewer changing pixels than these costs more as one
 // unit than its entries do among the lone pairs.
 constexpr int MinBlockLanes = 3;
+constexpr int MinGatheredLanes = 4;
 constexpr int MinTileLanes = 12;
 
 constexpr std::int32_t None = -1;  // no entry, unit or list node
@@ -54,6 +55,7 @@ struct Analysis {
   std::vector<std::int32_t> live;     // entries that change a pixel, in table order
   std::vector<std::int32_t> writer;   // per pixel: its one live entry, None or Many
   std::vector<WarpBlock> blocks;      // the candidate blocks, in frame order
+  std::vector<bool> gathered;         // per candidate block: sources not at one offset
   std::vector<WarpTile> tiles;        // the candidate tiles, in frame order
   std::vector<std::int32_t> blockOf;  // per frame block: its block, or None
   std::vector<std::int32_t> tileOf;   // per frame block: the tile it is part of, or None
@@ -77,13 +79,15 @@ void CollectLiveEntries(Analysis& A) {
 }
 
 // Whether frame block B may run as one vector step: every pixel written by at
-// most one entry, enough of them written, one source offset for all, the
-// eight sources in the frame, and no lane reading a pixel of the block that
-// an earlier entry of the block writes (all lanes are read before any is
-// written, so a lane may read one that a later entry writes).
-bool MakeBlock(const Analysis& A, std::int32_t B, WarpBlock& Block) {
+// most one entry, enough of them written, and no lane reading a pixel of the
+// block that an earlier entry of the block writes (all lanes are read before
+// any is written, so a lane may read one that a later entry writes). Gathered
+// is set unless all sources lie at one offset from their targets with the
+// eight pixels from First + Offset on in the frame.
+bool MakeBlock(const Analysis& A, std::int32_t B, WarpBlock& Block, bool& Gathered) {
   const std::int32_t first = B * WarpBlockWidth;
   Block = {first, 0, 0};
+  Gathered = false;
   int lanes = 0;
   for (int k = 0; k < WarpBlockWidth; ++k) {
     const std::int32_t entry = A.writer[first + k];
@@ -92,33 +96,30 @@ bool MakeBlock(const Analysis& A, std::int32_t B, WarpBlock& Block) {
       Block.KeepLanes |= 1u << k;
       continue;
     }
-    const std::int32_t offset = WarpSources[entry] - (first + k);
-    if (lanes > 0 && offset != Block.Offset) return false;
-    Block.Offset = offset;
+    const std::int32_t source = WarpSources[entry];
+    if (source / WarpBlockWidth == B) {
+      const std::int32_t earlier = A.writer[source];
+      if (earlier != None && earlier < entry) return false;
+    }
+    const std::int32_t offset = source - (first + k);
+    if (lanes == 0) Block.Offset = offset;
+    Gathered = Gathered || offset != Block.Offset;
     ++lanes;
   }
-  if (lanes < MinBlockLanes) return false;
-  if (!InFrame(first + Block.Offset) || !InFrame(first + Block.Offset + WarpBlockWidth - 1)) {
-    return false;
-  }
-  for (int k = 0; k < WarpBlockWidth; ++k) {
-    const std::int32_t entry = A.writer[first + k];
-    if (entry == None) continue;
-    const std::int32_t source = first + k + Block.Offset;
-    if (source / WarpBlockWidth != B) continue;
-    const std::int32_t earlier = A.writer[source];
-    if (earlier != None && earlier < entry) return false;
-  }
-  return true;
+  Gathered = Gathered || !InFrame(first + Block.Offset) ||
+             !InFrame(first + Block.Offset + WarpBlockWidth - 1);
+  return lanes >= (Gathered ? MinGatheredLanes : MinBlockLanes);
 }
 
 void FindBlocks(Analysis& A) {
   A.blockOf.assign(BlockCount, None);
   for (std::int32_t b = 0; b < BlockCount; ++b) {
     WarpBlock block;
-    if (!MakeBlock(A, b, block)) continue;
+    bool gathered;
+    if (!MakeBlock(A, b, block, gathered)) continue;
     A.blockOf[b] = static_cast<std::int32_t>(A.blocks.size());
     A.blocks.push_back(block);
+    A.gathered.push_back(gathered);
   }
 }
 
@@ -267,11 +268,13 @@ bool RankUnits(Analysis& A) {
   const auto blocks = static_cast<std::int32_t>(A.blocks.size());
   std::vector<std::int32_t> keptAs(A.blocks.size() + A.tiles.size(), None);
   std::vector<WarpBlock> keptBlocks;
+  std::vector<bool> keptGathered;
   std::vector<WarpTile> keptTiles;
   for (std::int32_t b = 0; b < blocks; ++b) {
     if (waiting[b] > 0) continue;
     keptAs[b] = static_cast<std::int32_t>(keptBlocks.size());
     keptBlocks.push_back(A.blocks[b]);
+    keptGathered.push_back(A.gathered[b]);
   }
   for (std::size_t t = 0; t < A.tiles.size(); ++t) {
     if (waiting[blocks + t] > 0) continue;
@@ -283,13 +286,25 @@ bool RankUnits(Analysis& A) {
     if (A.tileOf[b] != None) A.tileOf[b] = keptAs[blocks + A.tileOf[b]];
   }
   A.blocks = std::move(keptBlocks);
+  A.gathered = std::move(keptGathered);
   A.tiles = std::move(keptTiles);
   return false;
 }
 
-// Lays the units out step by step: the blocks and the tiles in frame order,
-// then the lone pairs in target order, which keeps a step's stores close
-// together.
+// The gathered block of frame pixels First..First+7: each lane's source, or
+// its own pixel where no entry changes it.
+WarpGatheredBlock GatherBlock(const Analysis& A, std::int32_t First) {
+  WarpGatheredBlock block{First, {}};
+  for (int k = 0; k < WarpBlockWidth; ++k) {
+    const std::int32_t entry = A.writer[First + k];
+    block.Sources[k] = entry == None ? First + k : WarpSources[entry];
+  }
+  return block;
+}
+
+// Lays the units out step by step: the blocks, the gathered blocks and the
+// tiles in frame order, then the lone pairs in target order, which keeps a
+// step's stores close together.
 void WritePlan(const Analysis& A) {
   std::vector<std::int32_t> unitStart(A.steps + 1, 0);
   for (const std::int32_t step : A.stepOf) ++unitStart[step + 1];
@@ -308,24 +323,29 @@ void WritePlan(const Analysis& A) {
 
   Plan = {};
   Plan.Steps.reserve(A.steps);
-  Plan.Blocks.reserve(A.blocks.size());
   Plan.Tiles.reserve(A.tiles.size());
   Plan.PairTargets.reserve(pairEntry.size());
   Plan.PairSources.reserve(pairEntry.size());
   std::vector<std::int32_t> pairs;
+  std::vector<WarpGatheredBlock> gatheredBlocks;
   for (std::int32_t s = 0; s < A.steps; ++s) {
     pairs.clear();
+    gatheredBlocks.clear();
     // Units are numbered blocks, tiles, pairs: one pass keeps that order.
     for (std::int32_t k = unitStart[s]; k < unitStart[s + 1]; ++k) {
       const std::int32_t u = byStep[k];
-      if (u < blocks) {
+      if (u < blocks && !A.gathered[u]) {
         Plan.Blocks.push_back(A.blocks[u]);
+      } else if (u < blocks) {
+        gatheredBlocks.push_back(GatherBlock(A, A.blocks[u].First));
       } else if (u < firstPair) {
         Plan.Tiles.push_back(A.tiles[u - blocks]);
       } else {
         pairs.push_back(pairEntry[u - firstPair]);
       }
     }
+    Plan.GatheredBlocks.insert(Plan.GatheredBlocks.end(), gatheredBlocks.begin(),
+                               gatheredBlocks.end());
     std::sort(pairs.begin(), pairs.end(),
               [](std::int32_t X, std::int32_t Y) { return WarpTargets[X] < WarpTargets[Y]; });
     for (const std::int32_t entry : pairs) {
@@ -333,6 +353,7 @@ void WritePlan(const Analysis& A) {
       Plan.PairSources.push_back(WarpSources[entry]);
     }
     Plan.Steps.push_back({static_cast<std::int32_t>(Plan.Blocks.size()),
+                          static_cast<std::int32_t>(Plan.GatheredBlocks.size()),
                           static_cast<std::int32_t>(Plan.Tiles.size()),
                           static_cast<std::int32_t>(Plan.PairTargets.size())});
   }

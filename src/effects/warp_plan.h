@@ -24,6 +24,13 @@ struct WarpBlock {
   std::uint32_t KeepLanes;
 };
 
+// Target pixels First..First+7 blended towards the pixels at Sources, each
+// in the frame; a lane that no entry changes has its own pixel as source.
+struct WarpGatheredBlock {
+  std::int32_t First;
+  std::array<std::int32_t, WarpBlockWidth> Sources;
+};
+
 // A tile of pixels in which colour runs along the rows: every pixel that
 // changes takes its colour from the pixel one or two columns before it in its
 // row, where "before" is in the direction of the walk across the tile, left
@@ -42,10 +49,11 @@ struct WarpTile {
   bool Rightwards;
 };
 
-// One step: its blocks, tiles and pairs follow the previous step's, up to
-// these ends.
+// One step: its blocks, gathered blocks, tiles and pairs follow the previous
+// step's, up to these ends.
 struct WarpStep {
   std::int32_t BlocksEnd;
+  std::int32_t GatheredBlocksEnd;
   std::int32_t TilesEnd;
   std::int32_t PairsEnd;
 };
@@ -56,6 +64,7 @@ struct WarpStep {
 struct WarpPlan {
   std::vector<WarpStep> Steps;
   std::vector<WarpBlock> Blocks;
+  std::vector<WarpGatheredBlock> GatheredBlocks;
   std::vector<WarpTile> Tiles;
   std::vector<std::int32_t> PairTargets;
   std::vector<std::int32_t> PairSources;

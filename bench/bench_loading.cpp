@@ -19,23 +19,12 @@
 #include "shell/startup.h"
 #include "state/mesh.h"
 #include "state/triangles.h"
+#include "support/content_dir.h"
 #include "support/synthetic_data.h"
 #include "support/temp_dir.h"
 
 namespace brommel {
 namespace {
-
-// The content pack's directory, or empty when there is none.
-std::string ContentDir() {
-  const char* given = std::getenv("BROMMEL_DATA");
-#ifdef BROMMEL_CONTENT_DATA_DIR
-  const std::string dir = given != nullptr ? given : BROMMEL_CONTENT_DATA_DIR;
-#else
-  const std::string dir = given != nullptr ? given : "";
-#endif
-  std::error_code error;
-  return !dir.empty() && std::filesystem::is_directory(dir, error) ? dir : "";
-}
 
 // The full-size synthetic data set, written once per run.
 std::string SyntheticDir() {
@@ -52,7 +41,7 @@ enum DataSet { Content, Synthetic };
 
 std::string DataDir(benchmark::State& State, DataSet Set) {
   if (Set == Content) {
-    const std::string dir = ContentDir();
+    const std::string dir = bench::ContentDir();
     if (dir.empty()) State.SkipWithError("no content pack (set BROMMEL_DATA or build it)");
     return dir;
   }

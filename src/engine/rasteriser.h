@@ -49,7 +49,7 @@ bool UseRasterKernels(RasterKernels Choice);
 
 // Whether TransformTriangles and DrawTriangles share their work with a
 // second thread (by list halves and by screen halves; the results are the
-// same). On by default where the machine has two cores or more.
+// same). On by default where the process may run on two cores or more.
 void UseSecondCore(bool Enabled);
 
 namespace reference {

@@ -4,6 +4,7 @@
 #include "engine/second_core.h"
 
 #include <immintrin.h>
+#include <sched.h>
 
 #include <atomic>
 #include <thread>
@@ -72,6 +73,15 @@ class Worker {
 
 bool Wanted = true;
 
+// The cores this process may run on (its affinity mask, which taskset and
+// container limits narrow), not the machine's: on one core a second thread
+// only takes turns with the first.
+int UsableCores() {
+  cpu_set_t Set;
+  if (sched_getaffinity(0, sizeof(Set), &Set) == 0) return CPU_COUNT(&Set);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 Worker& TheWorker() {
   static Worker W;
   return W;
@@ -82,7 +92,7 @@ Worker& TheWorker() {
 namespace SecondCore {
 
 bool Available() {
-  static const bool HasTwoCores = std::thread::hardware_concurrency() >= 2;
+  static const bool HasTwoCores = UsableCores() >= 2;
   return Wanted && HasTwoCores;
 }
 

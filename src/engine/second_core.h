@@ -6,7 +6,7 @@
 
 namespace brommel::SecondCore {
 
-// Whether jobs may be handed over: the machine has two cores or more and
+// Whether jobs may be handed over: the process may run on two cores or more and
 // the second core has not been switched off (see UseSecondCore).
 bool Available();
 

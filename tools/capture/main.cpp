@@ -2,7 +2,6 @@
 // player draws it (same start-up, loading sequence and Render), and writes
 // CRC lines, PNG pictures or a video. Only CRC lines go to standard output.
 #include <signal.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <exception>
@@ -15,6 +14,7 @@
 #include "formats/png_export.h"
 #include "frame_stats.h"
 #include "progress_bar.h"
+#include "shell/frame_crc.h"
 #include "shell/loading.h"
 #include "shell/startup.h"
 #include "shell/timeline.h"
@@ -25,11 +25,6 @@
 namespace brommel::capture {
 
 namespace {
-
-std::uint32_t FrameCrc() {
-  const auto* bytes = reinterpret_cast<const Bytef*>(FrameBuffer.data());
-  return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, sizeof(FrameBuffer)));
-}
 
 std::string PngName(const std::string& Dir, std::int64_t Index) {
   char name[32];

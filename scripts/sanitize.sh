@@ -34,10 +34,8 @@ cmake --build "$build" -j "$(nproc)"
 #   memory grow, so the figure says nothing about the program.
 # - bad_data_player feeds damaged sound files to the system's audio and
 #   display libraries and stops the player with SIGINT; their caches show up
-#   as leaks at that exit, and one damaged WAV makes the audio library ask for
-#   a 4 GiB block, which the sanitizer's allocation cap aborts. The same files
-#   go through the project's own readers under the sanitizers in
-#   bad_data_capture.
+#   as leaks at that exit. The same files go through the project's own
+#   readers under the sanitizers in bad_data_capture.
 not_under_sanitizers=(player_window soak_capture bad_data_player)
 echo "Not run under the sanitizers (see scripts/sanitize.sh): ${not_under_sanitizers[*]}" >&2
 skip=$(IFS='|'; echo "^(${not_under_sanitizers[*]})\$")

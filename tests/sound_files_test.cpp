@@ -157,6 +157,39 @@ TEST(CheckWave, TakesPcmAndFloatWavesAndRefusesBrokenHeaders) {
   }
 }
 
+// The stated data size after TrimWaveData, and every other byte unchanged.
+TEST(TrimWaveData, CutsTheStatedDataSizeToTheWholeBlocksPresent) {
+  struct Case {
+    const char* Name;
+    WaveLayout Layout;
+    std::uint32_t Stated;
+  };
+  const Case cases[] = {
+      {"fits", {.DataBytes = 64, .PresentBytes = 64}, 64},
+      {"states less than present", {.DataBytes = 16, .PresentBytes = 64}, 16},
+      {"claims 4 GB, holds 10 bytes of 4-byte blocks",
+       {.DataBytes = 0xFFFFFFF0u, .PresentBytes = 10},
+       8},
+      {"8-bit mono cut short", {.Channels = 1, .Bits = 8, .DataBytes = 1000, .PresentBytes = 7}, 7},
+      {"24-bit stereo cut short", {.Bits = 24, .DataBytes = 600, .PresentBytes = 25}, 24},
+      {"no sample bytes", {.DataBytes = 0x7FFFFFFFu, .PresentBytes = 0}, 0},
+  };
+  for (const Case& c : cases) {
+    const Bytes original = MakeWave(c.Layout);
+    Bytes trimmed = original;
+    TrimWaveData(trimmed);
+    const std::size_t sizeField = original.size() - c.Layout.PresentBytes - 4;
+    const std::uint32_t stated = trimmed[sizeField] | trimmed[sizeField + 1] << 8 |
+                                 trimmed[sizeField + 2] << 16 |
+                                 static_cast<std::uint32_t>(trimmed[sizeField + 3]) << 24;
+    EXPECT_EQ(stated, c.Stated) << c.Name;
+    for (std::size_t i = 0; i < original.size(); ++i) {
+      if (i >= sizeField && i < sizeField + 4) continue;
+      ASSERT_EQ(trimmed[i], original[i]) << c.Name << " byte " << i;
+    }
+  }
+}
+
 TEST(CheckSoundtrack, FindsTheMpegStreamAndRefusesWhatHoldsNone) {
   struct Case {
     const char* Name;

@@ -194,6 +194,27 @@ void CheckWave(Bytes Data, const std::string& FileName) {
       formatSeen ? "the WAV sound has no data chunk" : "the WAV sound has no format chunk");
 }
 
+void TrimWaveData(std::span<std::uint8_t> Data) {
+  std::uint16_t blockAlign = 1;
+  std::size_t at = RiffHeaderBytes;
+  while (at + ChunkHeaderBytes <= Data.size()) {
+    const std::uint32_t size = Le32(Data, at + 4);
+    const std::size_t start = at + ChunkHeaderBytes;
+    if (HasTag(Data, at, "fmt ") && start + FormatBytes <= Data.size()) {
+      blockAlign = std::max<std::uint16_t>(Le16(Data, start + 12), 1);
+    } else if (HasTag(Data, at, "data")) {
+      const std::size_t present = Data.size() - start;
+      if (size <= present) return;
+      const auto trimmed = static_cast<std::uint32_t>(present - present % blockAlign);
+      for (int i = 0; i < 4; ++i) Data[at + 4 + i] = static_cast<std::uint8_t>(trimmed >> (8 * i));
+      return;
+    }
+    const std::uint64_t next = std::uint64_t{start} + size + (size & 1);
+    if (next > Data.size()) return;
+    at = static_cast<std::size_t>(next);
+  }
+}
+
 void CheckSoundtrack(Bytes Data, const std::string& FileName) {
   if (Data.empty()) throw DataError(FileName, 0, "the file is empty");
   if (HasTag(Data, 0, "RIFF")) return CheckWave(Data, FileName);

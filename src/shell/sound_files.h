@@ -15,6 +15,12 @@ namespace brommel {
 // size it states). Throws DataError naming FileName otherwise.
 void CheckWave(std::span<const std::uint8_t> Bytes, const std::string& FileName);
 
+// For a file CheckWave took: cuts the size the "data" chunk states down to
+// the whole sample blocks present, so that a decoder which makes room for
+// the stated size first never asks for more than the file holds. A chunk
+// that states no more than is present is left as it is.
+void TrimWaveData(std::span<std::uint8_t> Bytes);
+
 // An MPEG audio stream (optionally behind ID3v2 tags) in which two
 // consecutive frames are found within the first MaxSoundtrackSyncSearch bytes
 // after the tags, or a RIFF WAVE as CheckWave takes it. Throws DataError

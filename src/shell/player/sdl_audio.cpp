@@ -6,9 +6,13 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <limits>
+#include <vector>
 
 #include "formats/data_error.h"
+#include "shell/sound_files.h"
 
 namespace brommel {
 
@@ -29,6 +33,23 @@ Mix_MusicType SoundtrackType(std::span<const std::uint8_t> Music) {
   const bool wave =
       Music.size() >= sizeof Riff && std::memcmp(Music.data(), Riff, sizeof Riff) == 0;
   return wave ? MUS_WAV : MUS_MP3;
+}
+
+// The whole sample file. The loading sequence has read and checked it
+// already; it is read again here because the platform is handed its name.
+std::vector<std::uint8_t> ReadWave(const std::string& Path) {
+  std::ifstream File(Path, std::ios::binary | std::ios::ate);
+  const std::streamoff Size = File ? static_cast<std::streamoff>(File.tellg()) : -1;
+  if (Size < 0) throw DataError(Path, 0, "cannot read the file");
+  if (Size > std::numeric_limits<int>::max()) {
+    throw DataError(Path, 0, "the sound file is too large");
+  }
+  std::vector<std::uint8_t> Bytes(static_cast<std::size_t>(Size));
+  File.seekg(0);
+  if (!File.read(reinterpret_cast<char*>(Bytes.data()), Size)) {
+    throw DataError(Path, 0, "cannot read the file");
+  }
+  return Bytes;
 }
 
 }  // namespace
@@ -54,16 +75,22 @@ void SdlAudio::Open(const std::string& LoopWavPath) {
     }
   }
 
+  // The decoder makes room for the size the data chunk states before it
+  // reads, so that size is first cut to what the file holds.
+  std::vector<std::uint8_t> Wave = ReadWave(LoopWavPath);
+  TrimWaveData(Wave);
+  SDL_RWops* Stream = SDL_RWFromConstMem(Wave.data(), static_cast<int>(Wave.size()));
+  if (Stream == nullptr) throw DataError(LoopWavPath, 0, SDL_GetError());
   if (open_) {
-    loop_ = Mix_LoadWAV(LoopWavPath.c_str());
+    loop_ = Mix_LoadWAV_RW(Stream, 1);
     if (loop_ == nullptr) throw DataError(LoopWavPath, 0, Mix_GetError());
     return;
   }
-  // Silent: the sample is still read, so a bad file is found either way.
+  // Silent: the sample is still decoded, so a bad file is found either way.
   SDL_AudioSpec Format;
   Uint8* Samples = nullptr;
   Uint32 Length = 0;
-  if (SDL_LoadWAV(LoopWavPath.c_str(), &Format, &Samples, &Length) == nullptr) {
+  if (SDL_LoadWAV_RW(Stream, 1, &Format, &Samples, &Length) == nullptr) {
     throw DataError(LoopWavPath, 0, SDL_GetError());
   }
   SDL_FreeWAV(Samples);

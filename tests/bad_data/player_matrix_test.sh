@@ -16,6 +16,7 @@ brommel=$1
 damage=$2
 pack=$(cd "$3" && pwd) || exit 1
 source "$(dirname "$0")/expected.sh"
+source "$(dirname "$0")/../support/virtual_display.sh"
 readonly SKIP=77
 readonly FAIL_LIMIT=30  # seconds for a run that must fail at load
 # Loading takes about a second, the hold 7.5 s: by then the music has started.
@@ -46,19 +47,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 $xvfb_pid 2>/dev/null || break
-  sleep 0.05
-done
-if [ ! -s "$work/display" ]; then
-  echo "SKIP: Xvfb could not start a virtual display here:"
-  cat "$work/xvfb.log"
-  exit $SKIP
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
+start_virtual_display "$work" 1024x768x24 || exit $SKIP
 export SDL_AUDIODRIVER=dummy
 
 # make_case FILE CLASS: a copy of the pack with FILE damaged by CLASS, in

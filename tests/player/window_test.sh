@@ -24,6 +24,7 @@ brommel=$1
 capture=$2
 check=$3
 content_pack=${4:-}
+source "$(dirname "$0")/../support/virtual_display.sh"
 readonly SKIP=77
 readonly HOLD_MS=7500
 readonly SCENE2_START=19374
@@ -66,20 +67,10 @@ sleep_until() {
 }
 
 # --- the virtual display -----------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 $xvfb_pid 2>/dev/null || break
-  sleep 0.05
-done
-if [ ! -s "$work/display" ]; then
-  echo "SKIP: Xvfb could not start a virtual display here:"
-  cat "$work/xvfb.log"
+if ! start_virtual_display "$work" 1280x800x24; then
   failures=0
   exit $SKIP
 fi
-export DISPLAY=":$(head -n1 "$work/display")"
 echo "virtual display $DISPLAY"
 
 # --- data and the loading displays it gives ------------------------------------

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Prints the README's performance table on the content pack: for each scene
+# the median frame time (brommel-scene-times: every 60 fps frame of the
+# scene, each timed alone), the loading sequence without the hold, and the
+# whole-demo capture (brommel-capture --crc --fps 60 --until 100000), each
+# as drawn by the reference code ("before": the revision named in
+# tests/pinned/REFERENCE, built apart in build/pin-reference) and by the work
+# tree on one core (taskset -c 0) and on two. Wall times; the capture's is
+# the median of RUNS runs (3 by default, 1 for the reference).
+#
+# Usage: scripts/bench-report.sh [--runs N] [--no-before]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=3
+before=yes
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs="$2"; shift 2 ;;
+    --no-before) before=no; shift ;;
+    *) echo "Usage: scripts/bench-report.sh [--runs N] [--no-before]" >&2; exit 2 ;;
+  esac
+done
+
+source scripts/deps.sh
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" time util-linux
+jobs="$(nproc)"
+build=build/ci
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$jobs" --target brommel-scene-times brommel-capture brommel-content \
+  >/dev/null
+data="$build/data"
+
+# The reference revision's library and capture tool, and the timer built
+# against that library.
+if [ $before = yes ]; then
+  commit="$(git rev-parse --verify "$(tr -d ' \n' < tests/pinned/REFERENCE)^{commit}")"
+  reference=build/pin-reference
+  if [ "$(cat "$reference/commit" 2>/dev/null)" != "$commit" ]; then
+    rm -rf "$reference"
+    mkdir -p "$reference/src"
+    git archive "$commit" | tar -x -C "$reference/src"
+    echo "$commit" > "$reference/commit"
+  fi
+  cmake -S "$reference/src" -B "$reference/build" -DCMAKE_BUILD_TYPE=Release \
+    -DBROMMEL_BUILD_TESTS=OFF -DBROMMEL_BUILD_BENCH=OFF -DBROMMEL_BUILD_PLAYER=OFF \
+    -DBROMMEL_BUILD_DATAGEN=OFF >/dev/null
+  cmake --build "$reference/build" -j "$jobs" --target brommel-capture brommel_core >/dev/null
+  c++ -std=c++20 -O2 -ffp-contract=off -I "$reference/src/src" bench/timer/scene_times.cpp \
+    "$reference/build/src/libbrommel_core.a" -lpng -lz -pthread -o "$reference/scene-times"
+fi
+
+# scene_medians TIMER [taskset args...]: "loading MS" and "scene N MEDIAN" lines.
+scene_medians() {
+  local timer=$1
+  shift
+  "$@" "$timer" "$data" | awk '/^loading/ { print "loading", $2 } /^scene/ { print "scene", $2, $6 }'
+}
+
+# capture_seconds CAPTURE RUNS [taskset args...]: median wall seconds.
+capture_seconds() {
+  local capture=$1 count=$2
+  shift 2
+  local report times=()
+  for ((i = 1; i <= count; ++i)); do
+    report="$(mktemp)"
+    /usr/bin/time -f "%e" -o "$report" "$@" "$capture" --data "$data" --fps 60 --until 100000 \
+      --crc --quiet >/dev/null
+    times+=("$(cat "$report")")
+    rm -f "$report"
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+}
+
+one_core=(taskset -c 0)
+declare -A figure
+while read -r kind a b; do
+  [ "$kind" = loading ] && figure[after1.loading]=$a || figure[after1.$a]=$b
+done < <(scene_medians "$build/bench/brommel-scene-times" "${one_core[@]}")
+while read -r kind a b; do
+  [ "$kind" = loading ] && figure[after2.loading]=$a || figure[after2.$a]=$b
+done < <(scene_medians "$build/bench/brommel-scene-times")
+figure[after1.demo]="$(capture_seconds "$build/tools/brommel-capture" "$runs" "${one_core[@]}")"
+figure[after2.demo]="$(capture_seconds "$build/tools/brommel-capture" "$runs")"
+if [ $before = yes ]; then
+  while read -r kind a b; do
+    [ "$kind" = loading ] && figure[before.loading]=$a || figure[before.$a]=$b
+  done < <(scene_medians "$reference/scene-times" "${one_core[@]}")
+  figure[before.demo]="$(capture_seconds "$reference/build/tools/brommel-capture" 1 \
+    "${one_core[@]}")"
+fi
+
+b() { echo "${figure[before.$1]:-—}"; }
+echo "| Figure (content pack) | Before, one core | After, one core | After, two cores | Goal |"
+echo "|---|---|---|---|---|"
+for scene in 0 1 2 3 4 5; do
+  echo "| Scene $scene, median frame (ms) | $(b $scene) | ${figure[after1.$scene]} |" \
+    "${figure[after2.$scene]} | ≤ 1.0 |"
+done
+echo "| Whole demo, capture --crc at 60 fps (s) | $(b demo) | ${figure[after1.demo]} |" \
+  "${figure[after2.demo]} | ≤ 6 |"
+echo "| Loading without the hold (ms) | $(b loading) | ${figure[after1.loading]} |" \
+  "${figure[after2.loading]} | ≤ 500 |"

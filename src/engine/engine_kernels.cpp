@@ -9,10 +9,11 @@ namespace brommel {
 namespace kernels {
 namespace {
 
-constexpr KernelTable PortableKernels = {WalkSkyPortable, FillModelPortable, TransformModelPortable,
-                                         TransformSkyPortable};
-constexpr KernelTable Avx2Kernels = {WalkSkyAvx2, FillModelAvx2, TransformModelAvx2,
-                                     TransformSkyAvx2};
+constexpr KernelTable PortableKernels = {WalkSkyPortable,       FillModelPortable,
+                                         TransformModelPortable, TransformSkyPortable,
+                                         ScreenModelPortable,    ScreenSkyPortable};
+constexpr KernelTable Avx2Kernels = {WalkSkyAvx2,        FillModelAvx2,   TransformModelAvx2,
+                                     TransformSkyAvx2,   ScreenModelAvx2, ScreenSkyAvx2};
 
 }  // namespace
 

@@ -110,7 +110,8 @@ template <class Step>
 }
 
 // Runs Body with each set of inner loops the processor has, on one core and
-// (for the AVX2 ones) on two, ending with the default: AVX2 on two cores.
+// (for the vector ones) on two, ending with the default: the widest on two
+// cores.
 template <class Body>
 void ForEachKernels(Body Run) {
   struct Setting {
@@ -120,7 +121,9 @@ void ForEachKernels(Body Run) {
   };
   const Setting Settings[] = {{RasterKernels::Portable, false, "portable kernels, one core"},
                               {RasterKernels::Avx2, false, "AVX2 kernels, one core"},
-                              {RasterKernels::Avx2, true, "AVX2 kernels, two cores"}};
+                              {RasterKernels::Avx512, false, "AVX-512 kernels, one core"},
+                              {RasterKernels::Avx2, true, "AVX2 kernels, two cores"},
+                              {RasterKernels::Avx512, true, "AVX-512 kernels, two cores"}};
   for (const Setting& S : Settings) {
     if (!UseRasterKernels(S.Kernels)) continue;
     UseSecondCore(S.SecondCore);

@@ -147,6 +147,11 @@ void TransformSkyPortable(const ViewTransform& View, std::span<const Triangle> S
                           std::span<Triangle> Target);
 void TransformSkyAvx2(const ViewTransform& View, std::span<const Triangle> Source,
                       std::span<Triangle> Target);
+// Eight triangles at a time where the processor has AVX-512.
+void TransformModelAvx512(const ViewTransform& View, std::span<const Triangle> Source,
+                          std::span<Triangle> Target);
+void TransformSkyAvx512(const ViewTransform& View, std::span<const Triangle> Source,
+                        std::span<Triangle> Target);
 
 // Eight consecutive triangles of a list screened at once (the front end of
 // DrawTriangles): each lane is dropped, settled (its corners projected and
@@ -177,7 +182,8 @@ void ScreenSkyAvx2(TriangleBatch View, TriangleBatch World, std::size_t Count, R
 // A batch never reaches past the lists' capacity.
 static_assert(MaxTriangles % BatchSize == 0);
 
-// The kernels in use: the AVX2 ones where the processor has them.
+// The kernels in use: the AVX-512 ones, else the AVX2 ones, where the
+// processor has them.
 struct KernelTable {
   decltype(&WalkSkyPortable) WalkSky;
   decltype(&FillModelPortable) FillModel;
@@ -188,5 +194,6 @@ struct KernelTable {
 };
 extern KernelTable Active;
 bool HasAvx2();
+bool HasAvx512();
 
 }  // namespace brommel::kernels

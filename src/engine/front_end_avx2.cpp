@@ -68,10 +68,13 @@ struct Columns {
 
   BROMMEL_AVX2 ALWAYS_INLINE explicit Columns(std::span<const Triangle, BatchSize> List) {
     const auto* Base = reinterpret_cast<const float*>(List.data());
+#pragma GCC unroll 2
     for (int Half = 0; Half < 2; ++Half) {
       __m256 R[8];
+      #pragma GCC unroll 9
       for (int i = 0; i < 8; ++i) R[i] = _mm256_loadu_ps(Base + i * TriangleFloats + Half * 8);
       Transpose(R);
+      #pragma GCC unroll 9
       for (int j = 0; j < 8; ++j) Of[Half * 8 + j] = R[j];
     }
   }
@@ -102,6 +105,7 @@ BROMMEL_AVX2 ALWAYS_INLINE Corners LoadCorners(const Columns& View, std::size_t 
                                                std::uint32_t& Near) {
   Corners C;
   __m256 Beyond = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  #pragma GCC unroll 9
   for (int k = 0; k < 3; ++k) {
     C.X[k] = View.Of[k * CornerFloats];
     C.Y[k] = View.Of[k * CornerFloats + 1];
@@ -130,6 +134,7 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t OffScreen(const Corners& C) {
   const __m256 S = _mm256_set1_ps(Scale);
   const __m256 All = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
   __m256 Right = All, Left = All, Below = All, Above = All;
+  #pragma GCC unroll 9
   for (int k = 0; k < 3; ++k) {
     const __m256 Px = _mm256_mul_ps(S, C.X[k]), Py = _mm256_mul_ps(S, C.Y[k]);
     const __m256 Z = C.Z[k];
@@ -179,12 +184,14 @@ BROMMEL_AVX2 ALWAYS_INLINE void FacingHalf(const __m256d (&P)[9], std::uint32_t&
 
 BROMMEL_AVX2 ALWAYS_INLINE void FacingLanes(const Corners& C, std::uint32_t& Facing, std::uint32_t& Unsure) {
   Wide Columns[9];
+  #pragma GCC unroll 9
   for (int k = 0; k < 3; ++k) {
     Columns[3 * k] = Widen(C.X[k]);
     Columns[3 * k + 1] = Widen(C.Y[k]);
     Columns[3 * k + 2] = Widen(C.Z[k]);
   }
   __m256d Low[9], High[9];
+  #pragma GCC unroll 9
   for (int j = 0; j < 9; ++j) {
     Low[j] = Columns[j].Low;
     High[j] = Columns[j].High;
@@ -265,6 +272,7 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SettleCorners(const Corners& C, const C
   const __m256d All = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
   __m256d CertainLow = All, CertainHigh = All;
   __m256i X[3], Y[3];
+  #pragma GCC unroll 9
   for (int k = 0; k < 3; ++k) {
     const Wide Z = Widen(C.Z[k]), Xw = Widen(C.X[k]), Yw = Widen(C.Y[k]);
     const __m256d InverseLow = _mm256_div_pd(_mm256_set1_pd(1.0), Z.Low);
@@ -308,6 +316,7 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SettleCorners(const Corners& C, const C
 
 BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SettleMisses(const ScreenedBatch& Out, RowBand Band) {
   __m256i X[3], Y[3];
+  #pragma GCC unroll 9
   for (int k = 0; k < 3; ++k) {
     X[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.X[k]));
     Y[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.Y[k]));

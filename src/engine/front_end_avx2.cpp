@@ -316,12 +316,74 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SettleCorners(const Corners& C, const C
 
 BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SettleMisses(const ScreenedBatch& Out, RowBand Band) {
   __m256i X[3], Y[3];
-  #pragma GCC unroll 9
+#pragma GCC unroll 3
   for (int k = 0; k < 3; ++k) {
     X[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.X[k]));
     Y[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.Y[k]));
   }
   return MissLanes(X, Y, Band);
+}
+
+// Exchanges lanes of entries i and j where Swap is set.
+BROMMEL_AVX2 ALWAYS_INLINE void Exchange(__m256i (&V)[3], int i, int j, __m256i Swap) {
+  const __m256i First = V[i], Second = V[j];
+  V[i] = _mm256_blendv_epi8(First, Second, Swap);
+  V[j] = _mm256_blendv_epi8(Second, First, Swap);
+}
+BROMMEL_AVX2 ALWAYS_INLINE void Exchange(__m256 (&V)[3], int i, int j, __m256i Swap) {
+  const __m256 First = V[i], Second = V[j];
+  V[i] = _mm256_blendv_ps(First, Second, _mm256_castsi256_ps(Swap));
+  V[j] = _mm256_blendv_ps(Second, First, _mm256_castsi256_ps(Swap));
+}
+
+// The model corners of every lane sorted by row as the filler sorts them:
+// compare-and-exchange of corners 0 and 1, then 0 and 2, then 1 and 2,
+// each exchanging a corner's values together when the first row is
+// greater; then a flat top is raised and a flat bottom lowered by a row.
+// Returns the lanes that then draw nothing (all corners on one row, or
+// wholly beside the screen or Band, tested exactly as the filler's caller
+// tests the sorted corners).
+BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SortModelCorners(ScreenedBatch& Out, RowBand Band) {
+  __m256i X[3], Y[3];
+  __m256 W[3], A[3], B[3];
+#pragma GCC unroll 3
+  for (int k = 0; k < 3; ++k) {
+    X[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.X[k]));
+    Y[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.Y[k]));
+    W[k] = _mm256_loadu_ps(Out.W[k]);
+    A[k] = _mm256_loadu_ps(Out.A[k]);
+    B[k] = _mm256_loadu_ps(Out.B[k]);
+  }
+  const int Steps[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+#pragma GCC unroll 3
+  for (const auto& [i, j] : Steps) {
+    const __m256i Swap = _mm256_cmpgt_epi32(Y[i], Y[j]);
+    Exchange(X, i, j, Swap);
+    Exchange(Y, i, j, Swap);
+    Exchange(W, i, j, Swap);
+    Exchange(A, i, j, Swap);
+    Exchange(B, i, j, Swap);
+  }
+  const std::uint32_t OneRow = Bits(_mm256_castsi256_ps(_mm256_cmpeq_epi32(Y[0], Y[2])));
+  // Certified rows lie below 2^30: no overflow.
+  Y[0] = _mm256_add_epi32(Y[0], _mm256_cmpeq_epi32(Y[0], Y[1]));  // -1 where flat
+  Y[2] = _mm256_sub_epi32(Y[2], _mm256_cmpeq_epi32(Y[1], Y[2]));  // +1 where flat
+  const __m256i MinX = _mm256_min_epi32(_mm256_min_epi32(X[0], X[1]), X[2]);
+  const __m256i MaxX = _mm256_max_epi32(_mm256_max_epi32(X[0], X[1]), X[2]);
+  const __m256i Beside = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), MaxX),
+                      _mm256_cmpgt_epi32(MinX, _mm256_set1_epi32(ScreenWidth - 1))),
+      _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(Band.Top)), Y[2]),
+                      _mm256_cmpgt_epi32(Y[0], _mm256_set1_epi32(static_cast<int>(Band.Bottom)))));
+#pragma GCC unroll 3
+  for (int k = 0; k < 3; ++k) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.X[k]), X[k]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.Y[k]), Y[k]);
+    _mm256_storeu_ps(Out.W[k], W[k]);
+    _mm256_storeu_ps(Out.A[k], A[k]);
+    _mm256_storeu_ps(Out.B[k], B[k]);
+  }
+  return OneRow | Bits(_mm256_castsi256_ps(Beside));
 }
 
 }  // namespace
@@ -342,7 +404,7 @@ BROMMEL_AVX2 void ScreenModelAvx2(std::span<const Triangle, BatchSize> View,
   if (Candidates == 0) return;
   const std::uint32_t Certain = SettleCorners(C, Columns(World), true, Out);
   Out.Exact |= Candidates & ~Certain;
-  Out.Settled = Candidates & Certain & ~SettleMisses(Out, Band);
+  Out.Settled = Candidates & Certain & ~SortModelCorners(Out, Band);
 }
 
 BROMMEL_AVX2 void ScreenSkyAvx2(std::span<const Triangle, BatchSize> View,

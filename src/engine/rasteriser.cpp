@@ -596,7 +596,6 @@ void DrawModel(const TriangleList& List, const ModelTexture& Texture, Coverage* 
         Corners[k] = {Batch.X[k][Lane], Batch.Y[k][Lane], Batch.W[k][Lane], Batch.A[k][Lane],
                       Batch.B[k][Lane]};
       }
-      if (!OrderRows(Corners) || MissesScreen(Corners, Band)) continue;
       kernels::Active.FillModel(
           Corners, Texture, Covered ? std::span(*Covered) : std::span<kernels::CoverageRow>(),
           Band);

@@ -76,8 +76,12 @@ void BM_FlightParts(benchmark::State& State) {
   State.counters["sky_triangles"] = SkyList.Count;
 }
 
-BENCHMARK(BM_FlightParts)->Arg(2)->Arg(3)->ArgName("scene")->Iterations(1163)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_FlightParts)
+    ->Arg(2)
+    ->Arg(3)
+    ->ArgName("scene")
+    ->Iterations(1163)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brommel

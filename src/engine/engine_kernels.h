@@ -1,8 +1,9 @@
 // Inner loops of the fast engine (internal to it): the view transform of the
-// corners, the sky's texel walk and the model's span, each in a portable
-// version and an AVX2 version chosen at run time. Every version writes
-// exactly what the plain engine writes; the AVX2 ones hand whatever they
-// cannot certify to the portable code or the extended formulas.
+// corners, the screening of the lists, the sky's texel walk and the model's
+// span, each in a portable version and an AVX2 version chosen at run time
+// (the transform also in an AVX-512 one). Every version writes exactly what
+// the plain engine writes; the vector ones hand whatever they cannot certify
+// to the portable code or the extended formulas.
 #pragma once
 
 #include <array>

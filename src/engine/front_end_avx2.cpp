@@ -71,10 +71,10 @@ struct Columns {
 #pragma GCC unroll 2
     for (int Half = 0; Half < 2; ++Half) {
       __m256 R[8];
-      #pragma GCC unroll 9
+#pragma GCC unroll 9
       for (int i = 0; i < 8; ++i) R[i] = _mm256_loadu_ps(Base + i * TriangleFloats + Half * 8);
       Transpose(R);
-      #pragma GCC unroll 9
+#pragma GCC unroll 9
       for (int j = 0; j < 8; ++j) Of[Half * 8 + j] = R[j];
     }
   }
@@ -105,7 +105,7 @@ BROMMEL_AVX2 ALWAYS_INLINE Corners LoadCorners(const Columns& View, std::size_t 
                                                std::uint32_t& Near) {
   Corners C;
   __m256 Beyond = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-  #pragma GCC unroll 9
+#pragma GCC unroll 9
   for (int k = 0; k < 3; ++k) {
     C.X[k] = View.Of[k * CornerFloats];
     C.Y[k] = View.Of[k * CornerFloats + 1];
@@ -134,16 +134,16 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t OffScreen(const Corners& C) {
   const __m256 S = _mm256_set1_ps(Scale);
   const __m256 All = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
   __m256 Right = All, Left = All, Below = All, Above = All;
-  #pragma GCC unroll 9
+#pragma GCC unroll 9
   for (int k = 0; k < 3; ++k) {
     const __m256 Px = _mm256_mul_ps(S, C.X[k]), Py = _mm256_mul_ps(S, C.Y[k]);
     const __m256 Z = C.Z[k];
-    Right = _mm256_and_ps(
-        Right, _mm256_cmp_ps(Px, _mm256_mul_ps(_mm256_set1_ps(255.55f), Z), _CMP_GT_OQ));
-    Left = _mm256_and_ps(
-        Left, _mm256_cmp_ps(Px, _mm256_mul_ps(_mm256_set1_ps(-256.55f), Z), _CMP_LT_OQ));
-    Below = _mm256_and_ps(
-        Below, _mm256_cmp_ps(Py, _mm256_mul_ps(_mm256_set1_ps(191.55f), Z), _CMP_GT_OQ));
+    Right = _mm256_and_ps(Right,
+                          _mm256_cmp_ps(Px, _mm256_mul_ps(_mm256_set1_ps(255.55f), Z), _CMP_GT_OQ));
+    Left = _mm256_and_ps(Left,
+                         _mm256_cmp_ps(Px, _mm256_mul_ps(_mm256_set1_ps(-256.55f), Z), _CMP_LT_OQ));
+    Below = _mm256_and_ps(Below,
+                          _mm256_cmp_ps(Py, _mm256_mul_ps(_mm256_set1_ps(191.55f), Z), _CMP_GT_OQ));
     Above = _mm256_and_ps(
         Above, _mm256_cmp_ps(Py, _mm256_mul_ps(_mm256_set1_ps(-192.55f), Z), _CMP_LT_OQ));
   }
@@ -156,42 +156,40 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t OffScreen(const Corners& C) {
 // the float-rounded extended value is positive exactly when that exceeds
 // 2^-150. Sets Facing where the sign is certain and positive, Unsure where
 // the bound leaves it open (or a value is NaN).
-BROMMEL_AVX2 ALWAYS_INLINE void FacingHalf(const __m256d (&P)[9], std::uint32_t& Facing, std::uint32_t& Unsure,
-                             int Shift) {
+BROMMEL_AVX2 ALWAYS_INLINE void FacingHalf(const __m256d (&P)[9], std::uint32_t& Facing,
+                                           std::uint32_t& Unsure, int Shift) {
   const __m256d X1 = P[0], Y1 = P[1], Z1 = P[2], X2 = P[3], Y2 = P[4], Z2 = P[5];
   const __m256d X3 = P[6], Y3 = P[7], Z3 = P[8];
   const __m256d A1 = _mm256_mul_pd(Z1, Y2), A2 = _mm256_mul_pd(Y1, Z2);
   const __m256d B1 = _mm256_mul_pd(X1, Z2), B2 = _mm256_mul_pd(Z1, X2);
   const __m256d C1 = _mm256_mul_pd(Y1, X2), C2 = _mm256_mul_pd(X1, Y2);
-  const __m256d D = _mm256_add_pd(
-      _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(A1, A2), X3), _mm256_mul_pd(_mm256_sub_pd(B1, B2), Y3)),
-      _mm256_mul_pd(_mm256_sub_pd(C1, C2), Z3));
+  const __m256d D = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(A1, A2), X3),
+                                                _mm256_mul_pd(_mm256_sub_pd(B1, B2), Y3)),
+                                  _mm256_mul_pd(_mm256_sub_pd(C1, C2), Z3));
   const __m256d Size = _mm256_add_pd(
-      _mm256_add_pd(
-          _mm256_mul_pd(_mm256_add_pd(Magnitude(A1), Magnitude(A2)), Magnitude(X3)),
-          _mm256_mul_pd(_mm256_add_pd(Magnitude(B1), Magnitude(B2)), Magnitude(Y3))),
+      _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(Magnitude(A1), Magnitude(A2)), Magnitude(X3)),
+                    _mm256_mul_pd(_mm256_add_pd(Magnitude(B1), Magnitude(B2)), Magnitude(Y3))),
       _mm256_mul_pd(_mm256_add_pd(Magnitude(C1), Magnitude(C2)), Magnitude(Z3)));
   const __m256d Bound = _mm256_mul_pd(Size, _mm256_set1_pd(0x1p-49));
-  const __m256d Yes =
-      _mm256_cmp_pd(_mm256_sub_pd(D, Bound), _mm256_set1_pd(0x1p-149), _CMP_GT_OQ);
-  const __m256d No =
-      _mm256_cmp_pd(_mm256_add_pd(D, Bound), _mm256_set1_pd(0x1p-151), _CMP_LE_OQ);
+  const __m256d Yes = _mm256_cmp_pd(_mm256_sub_pd(D, Bound), _mm256_set1_pd(0x1p-149), _CMP_GT_OQ);
+  const __m256d No = _mm256_cmp_pd(_mm256_add_pd(D, Bound), _mm256_set1_pd(0x1p-151), _CMP_LE_OQ);
   const auto YesBits = static_cast<std::uint32_t>(_mm256_movemask_pd(Yes));
   const auto NoBits = static_cast<std::uint32_t>(_mm256_movemask_pd(No));
   Facing |= YesBits << Shift;
   Unsure |= (~(YesBits | NoBits) & 0xFu) << Shift;
 }
 
-BROMMEL_AVX2 ALWAYS_INLINE void FacingLanes(const Corners& C, std::uint32_t& Facing, std::uint32_t& Unsure) {
+BROMMEL_AVX2 ALWAYS_INLINE void FacingLanes(const Corners& C, std::uint32_t& Facing,
+                                            std::uint32_t& Unsure) {
   Wide Columns[9];
-  #pragma GCC unroll 9
+#pragma GCC unroll 9
   for (int k = 0; k < 3; ++k) {
     Columns[3 * k] = Widen(C.X[k]);
     Columns[3 * k + 1] = Widen(C.Y[k]);
     Columns[3 * k + 2] = Widen(C.Z[k]);
   }
   __m256d Low[9], High[9];
-  #pragma GCC unroll 9
+#pragma GCC unroll 9
   for (int j = 0; j < 9; ++j) {
     Low[j] = Columns[j].Low;
     High[j] = Columns[j].High;
@@ -209,9 +207,8 @@ BROMMEL_AVX2 inline __m128i RoundCertain(__m256d Value, __m256d Bound, __m256d& 
   const __m256d Off = Magnitude(_mm256_sub_pd(Value, _mm256_cvtepi32_pd(Rounded)));
   Certain = _mm256_and_pd(
       Certain,
-      _mm256_and_pd(
-          _mm256_cmp_pd(Off, _mm256_sub_pd(_mm256_set1_pd(0.5), Bound), _CMP_LT_OQ),
-          _mm256_cmp_pd(Magnitude(Value), _mm256_set1_pd(0x1p30), _CMP_LT_OQ)));
+      _mm256_and_pd(_mm256_cmp_pd(Off, _mm256_sub_pd(_mm256_set1_pd(0.5), Bound), _CMP_LT_OQ),
+                    _mm256_cmp_pd(Magnitude(Value), _mm256_set1_pd(0x1p30), _CMP_LT_OQ)));
   return Rounded;
 }
 
@@ -226,10 +223,9 @@ BROMMEL_AVX2 inline __m128i ProjectHalf(__m256d Coordinate, __m256d Inverse, __m
                                         double Centre, __m256d& Certain) {
   const __m256d Q = _mm256_mul_pd(_mm256_mul_pd(Scale, Coordinate), Inverse);
   const __m256d Sum = _mm256_add_pd(Q, _mm256_set1_pd(Centre));
-  const __m256d Bound =
-      _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(Magnitude(Q), Magnitude(Sum)),
-                                  _mm256_set1_pd(0x1p-49)),
-                    _mm256_set1_pd(0x1p-50));
+  const __m256d Bound = _mm256_add_pd(
+      _mm256_mul_pd(_mm256_add_pd(Magnitude(Q), Magnitude(Sum)), _mm256_set1_pd(0x1p-49)),
+      _mm256_set1_pd(0x1p-50));
   return RoundCertain(Sum, Bound, Certain);
 }
 
@@ -243,7 +239,8 @@ BROMMEL_AVX2 inline __m128i TexelHalf(__m256d U, __m256d& Certain) {
 // between the corners' columns, and every drawn row between the lowest and
 // highest corner rows widened by one (a flat top or bottom is widened by a
 // row that draws nothing); three corners on one row draw nothing.
-BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t MissLanes(const __m256i (&X)[3], const __m256i (&Y)[3], RowBand Band) {
+BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t MissLanes(const __m256i (&X)[3], const __m256i (&Y)[3],
+                                                   RowBand Band) {
   const __m256i MinX = _mm256_min_epi32(_mm256_min_epi32(X[0], X[1]), X[2]);
   const __m256i MaxX = _mm256_max_epi32(_mm256_max_epi32(X[0], X[1]), X[2]);
   const __m256i MinY = _mm256_min_epi32(_mm256_min_epi32(Y[0], Y[1]), Y[2]);
@@ -254,11 +251,10 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t MissLanes(const __m256i (&X)[3], const 
       _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), MaxX),
                       _mm256_cmpgt_epi32(MinX, _mm256_set1_epi32(ScreenWidth - 1))),
       _mm256_or_si256(
-          _mm256_or_si256(
-              _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(Band.Top)),
-                                 _mm256_add_epi32(MaxY, One)),
-              _mm256_cmpgt_epi32(_mm256_sub_epi32(MinY, One),
-                                 _mm256_set1_epi32(static_cast<int>(Band.Bottom)))),
+          _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(Band.Top)),
+                                             _mm256_add_epi32(MaxY, One)),
+                          _mm256_cmpgt_epi32(_mm256_sub_epi32(MinY, One),
+                                             _mm256_set1_epi32(static_cast<int>(Band.Bottom)))),
           _mm256_cmpeq_epi32(MinY, MaxY)));
   return Bits(_mm256_castsi256_ps(Miss));
 }
@@ -266,13 +262,13 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t MissLanes(const __m256i (&X)[3], const 
 // Projects the corners and takes the texel coordinates of every lane;
 // returns the lanes where every value is certain. With Depths, also
 // 1/z and the texel coordinates times 1/z (the model's corners).
-BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SettleCorners(const Corners& C, const Columns& World, bool Depths,
-                                         ScreenedBatch& Out) {
+BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SettleCorners(const Corners& C, const Columns& World,
+                                                       bool Depths, ScreenedBatch& Out) {
   const __m256d Scale = _mm256_set1_pd(FocalFactor * Zoom);
   const __m256d All = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
   __m256d CertainLow = All, CertainHigh = All;
   __m256i X[3], Y[3];
-  #pragma GCC unroll 9
+#pragma GCC unroll 9
   for (int k = 0; k < 3; ++k) {
     const Wide Z = Widen(C.Z[k]), Xw = Widen(C.X[k]), Yw = Widen(C.Y[k]);
     const __m256d InverseLow = _mm256_div_pd(_mm256_set1_pd(1.0), Z.Low);
@@ -299,17 +295,15 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SettleCorners(const Corners& C, const C
     const __m256d Limit = _mm256_set1_pd(0x1p29);
     const __m256d ULowD = _mm256_cvtepi32_pd(ULow), UHighD = _mm256_cvtepi32_pd(UHigh);
     const __m256d VLowD = _mm256_cvtepi32_pd(VLow), VHighD = _mm256_cvtepi32_pd(VHigh);
-    CertainLow = _mm256_and_pd(
-        CertainLow, _mm256_and_pd(_mm256_cmp_pd(Magnitude(ULowD), Limit, _CMP_LT_OQ),
-                                  _mm256_cmp_pd(Magnitude(VLowD), Limit, _CMP_LT_OQ)));
-    CertainHigh = _mm256_and_pd(
-        CertainHigh, _mm256_and_pd(_mm256_cmp_pd(Magnitude(UHighD), Limit, _CMP_LT_OQ),
-                                   _mm256_cmp_pd(Magnitude(VHighD), Limit, _CMP_LT_OQ)));
+    CertainLow = _mm256_and_pd(CertainLow,
+                               _mm256_and_pd(_mm256_cmp_pd(Magnitude(ULowD), Limit, _CMP_LT_OQ),
+                                             _mm256_cmp_pd(Magnitude(VLowD), Limit, _CMP_LT_OQ)));
+    CertainHigh = _mm256_and_pd(CertainHigh,
+                                _mm256_and_pd(_mm256_cmp_pd(Magnitude(UHighD), Limit, _CMP_LT_OQ),
+                                              _mm256_cmp_pd(Magnitude(VHighD), Limit, _CMP_LT_OQ)));
     const Wide Wd = Widen(W);
-    _mm256_storeu_ps(Out.A[k],
-                     Lanes(_mm256_mul_pd(ULowD, Wd.Low), _mm256_mul_pd(UHighD, Wd.High)));
-    _mm256_storeu_ps(Out.B[k],
-                     Lanes(_mm256_mul_pd(VLowD, Wd.Low), _mm256_mul_pd(VHighD, Wd.High)));
+    _mm256_storeu_ps(Out.A[k], Lanes(_mm256_mul_pd(ULowD, Wd.Low), _mm256_mul_pd(UHighD, Wd.High)));
+    _mm256_storeu_ps(Out.B[k], Lanes(_mm256_mul_pd(VLowD, Wd.Low), _mm256_mul_pd(VHighD, Wd.High)));
   }
   return Bits(CertainLow, CertainHigh);
 }

@@ -4,8 +4,10 @@
 // extended precision is computed in float or double precision with a bound on
 // the difference, falling back on the extended formula wherever a rounding
 // boundary lies within that bound. The model is drawn before the sky, which
-// then skips the pixels the model covered; the inner loops are kernels
-// (engine_kernels.h), and a second core may take the lower half of the rows.
+// then skips the pixels the model covered; the lists are screened eight
+// triangles at a time (the per-triangle code deciding what a batch leaves
+// open), the inner loops are kernels (engine_kernels.h), and a second core
+// may take the lower half of the rows.
 #include "engine/rasteriser.h"
 
 #include <emmintrin.h>
@@ -583,8 +585,7 @@ void DrawModel(const TriangleList& List, const ModelTexture& Texture, Coverage* 
   kernels::ScreenedBatch Batch;
   for (int Start = 0; Start < Length; Start += kernels::BatchSize) {
     const auto Count = static_cast<std::size_t>(std::min(kernels::BatchSize, Length - Start));
-    kernels::Active.ScreenModel(Batch8(ViewList, Start), Batch8(List, Start), Count, Band,
-                                Batch);
+    kernels::Active.ScreenModel(Batch8(ViewList, Start), Batch8(List, Start), Count, Band, Batch);
     for (std::uint32_t Lanes = Batch.Settled | Batch.Exact; Lanes != 0; Lanes &= Lanes - 1) {
       const int Lane = std::countr_zero(Lanes);
       if (!((Batch.Settled >> Lane) & 1)) {
@@ -596,9 +597,9 @@ void DrawModel(const TriangleList& List, const ModelTexture& Texture, Coverage* 
         Corners[k] = {Batch.X[k][Lane], Batch.Y[k][Lane], Batch.W[k][Lane], Batch.A[k][Lane],
                       Batch.B[k][Lane]};
       }
-      kernels::Active.FillModel(
-          Corners, Texture, Covered ? std::span(*Covered) : std::span<kernels::CoverageRow>(),
-          Band);
+      kernels::Active.FillModel(Corners, Texture,
+                                Covered ? std::span(*Covered) : std::span<kernels::CoverageRow>(),
+                                Band);
     }
   }
 }

@@ -72,9 +72,9 @@ struct Terms {
   __m512d BoundScale;
 
   BROMMEL_AVX512 explicit Terms(const ViewTransform& View) {
-    #pragma GCC unroll 9
+#pragma GCC unroll 9
     for (int i = 0; i < 3; ++i) {
-      #pragma GCC unroll 9
+#pragma GCC unroll 9
       for (int j = 0; j < 3; ++j) M[i][j] = _mm512_set1_pd(View.M[i][j]);
     }
     Camera[0] = _mm512_set1_pd(View.Cx);
@@ -104,9 +104,9 @@ BROMMEL_AVX512 ALWAYS_INLINE void TurnCorners(const Terms& T, __m512d X, __m512d
   const __m512d Dy = _mm512_sub_pd(Y, T.Camera[1]);
   const __m512d Dz = _mm512_sub_pd(Z, T.Camera[2]);
   const __m512d Bound = _mm512_mul_pd(
-      T.BoundScale, _mm512_add_pd(_mm512_add_pd(_mm512_abs_pd(Dx), _mm512_abs_pd(Dy)),
-                                  _mm512_abs_pd(Dz)));
-  #pragma GCC unroll 9
+      T.BoundScale,
+      _mm512_add_pd(_mm512_add_pd(_mm512_abs_pd(Dx), _mm512_abs_pd(Dy)), _mm512_abs_pd(Dz)));
+#pragma GCC unroll 9
   for (int i = 0; i < 3; ++i) {
     const __m512d Sum =
         _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(T.M[i][0], Dx), _mm512_mul_pd(T.M[i][1], Dy)),
@@ -120,7 +120,7 @@ BROMMEL_AVX512 ALWAYS_INLINE void TurnCorners(const Terms& T, __m512d X, __m512d
 BROMMEL_AVX512 ALWAYS_INLINE __mmask8 TurnBatch(const Terms& T, const Triangle* Source,
                                                 __m512 (&R)[8]) {
   __m512 S[8];
-  #pragma GCC unroll 9
+#pragma GCC unroll 9
   for (int i = 0; i < Batch; ++i) {
     S[i] = _mm512_loadu_ps(reinterpret_cast<const float*>(Source + i));
   }
@@ -166,7 +166,7 @@ BROMMEL_AVX512 void TransformModelAvx512(const ViewTransform& View,
     // transformed in place.
     __m512 R[8];
     const __mmask8 Certain = TurnBatch(T, &Source[i], R);
-    #pragma GCC unroll 9
+#pragma GCC unroll 9
     for (int k = 0; k < Batch; ++k) {
       if ((Certain >> k) & 1) {
         _mm512_mask_storeu_ps(reinterpret_cast<float*>(&Target[i + k]), PositionFields, R[k]);
@@ -190,7 +190,7 @@ BROMMEL_AVX512 void TransformSkyAvx512(const ViewTransform& View, std::span<cons
   for (; i + Batch <= Source.size(); i += Batch) {
     __m512 R[8];
     const __mmask8 Certain = TurnBatch(T, &Source[i], R);
-    #pragma GCC unroll 9
+#pragma GCC unroll 9
     for (int k = 0; k < Batch; ++k) {
       if (!((Certain >> k) & 1)) {
         TransformSkyAvx2(View, Source.subspan(i + k, 1), Target.subspan(i + k, 1));
@@ -202,7 +202,7 @@ BROMMEL_AVX512 void TransformSkyAvx512(const ViewTransform& View, std::span<cons
       if (Positive & 0x0004) {
         Fields |= 0x0083;  // x'1, y'1, z'2
         if (Positive & 0x0080) {
-          Fields |= 0x1060;  // x'2, y'2, z'3
+          Fields |= 0x1060;                         // x'2, y'2, z'3
           if (Positive & 0x1000) Fields |= 0x0C00;  // x'3, y'3
         }
       }

@@ -305,7 +305,9 @@ void DrawSkySpanFrom(std::int64_t Row, std::int64_t First, std::int64_t Last, fl
   }
 }
 
-void DrawSkySpan(std::int64_t Row, SkyPoint Left, SkyPoint Right, const Coverage* Covered) {
+// Inlined into the row walk: its points stay in registers.
+[[gnu::always_inline]] inline void DrawSkySpan(std::int64_t Row, SkyPoint Left, SkyPoint Right,
+                                               const Coverage* Covered) {
   if (Left.X > Right.X) std::swap(Left, Right);
   if (Left.X == Right.X) return;
   std::int64_t First = Left.X;

@@ -110,7 +110,8 @@ template <class Step>
 }
 
 // Runs Body with each set of inner loops the processor has, on one core and
-// (for the AVX2 ones) on two, ending with the default: AVX2 on two cores.
+// (for the vector ones) on two, ending with the default: the widest on two
+// cores.
 template <class Body>
 void ForEachKernels(Body Run) {
   struct Setting {
@@ -120,7 +121,9 @@ void ForEachKernels(Body Run) {
   };
   const Setting Settings[] = {{RasterKernels::Portable, false, "portable kernels, one core"},
                               {RasterKernels::Avx2, false, "AVX2 kernels, one core"},
-                              {RasterKernels::Avx2, true, "AVX2 kernels, two cores"}};
+                              {RasterKernels::Avx512, false, "AVX-512 kernels, one core"},
+                              {RasterKernels::Avx2, true, "AVX2 kernels, two cores"},
+                              {RasterKernels::Avx512, true, "AVX-512 kernels, two cores"}};
   for (const Setting& S : Settings) {
     if (!UseRasterKernels(S.Kernels)) continue;
     UseSecondCore(S.SecondCore);
@@ -438,6 +441,142 @@ void CompareRandomLists() {
     }
     FAIL() << "seed " << Seed << ": " << Result.message();
   }
+}
+
+// A view-space corner at depth Z whose projection lands near a half-integer
+// column and row, where the rounding must follow the extended quotient.
+void NearHalfPixel(Random& R, float Z, float (&Corner)[5]) {
+  const double Scale = Z / (640.0 / 3.0) / Zoom;
+  Corner[0] = static_cast<float>((Between(R, -300, 300) + 0.5) * Scale);
+  Corner[1] = static_cast<float>((Between(R, -250, 250) + 0.5) * Scale);
+  Corner[2] = Z;
+}
+
+// Lists whose values sit on the batched front end's rounding boundaries:
+// projections near half-integers, texture coordinates k / 2558 (1279 U near
+// a half-integer), depths at and just beyond the near limit, corners in one
+// line (facing determinant near zero), among ordinary triangles; lengths
+// that leave partial batches of eight.
+Triangle BoundaryTriangle(Random& R) {
+  if (Chance(R, 0.3)) return RandomViewTriangle(R);
+  float P[3][5];
+  const float Depth = Chance(R, 0.2) ? std::nextafter(4.0f, 5.0f) : Uniform(R, 4, 120);
+  for (auto& C : P) {
+    NearHalfPixel(R, Chance(R, 0.5) ? Depth : Uniform(R, 4, 120), C);
+    C[3] = Between(R, 0, 2558) / 2558.0f;
+    C[4] = Between(R, 0, 2558) / 2558.0f;
+  }
+  if (Chance(R, 0.25)) {
+    // Corner 3 on the line through corners 1 and 2.
+    const float T = Uniform(R, -1, 2);
+    for (int i = 0; i < 3; ++i) P[2][i] = P[0][i] + T * (P[1][i] - P[0][i]);
+  }
+  if (Chance(R, 0.5)) std::swap(P[1], P[2]);  // facing either way
+  return {P[0][0], P[0][1], P[0][2], P[0][3], P[0][4], P[1][0], P[1][1], P[1][2],
+          P[1][3], P[1][4], P[2][0], P[2][1], P[2][2], P[2][3], P[2][4], 0};
+}
+
+TEST(FastEngine, BatchedFrontEndSettlesRoundingBoundaries) {
+  Lists& L = TestLists();
+  ForEachKernels([&] {
+    for (std::uint64_t Seed = 1; Seed <= 12; ++Seed) {
+      Random R(Seed);
+      FillRandomTextures(R, TestTexture());
+      FillRandomScreen(R);
+      Zoom = Chance(R, 0.6) ? 1.0f : Uniform(R, 0.5, 3);
+      SkyEnabled = Chance(R, 0.7);
+      L.Model.Count = Between(R, 1, 203);
+      SkyList.Count = Between(R, 1, 43);
+      for (int i = 0; i < L.Model.Count; ++i) L.Model.Items[i] = BoundaryTriangle(R);
+      for (int i = 0; i < SkyList.Count; ++i) SkyList.Items[i] = BoundaryTriangle(R);
+      SetCamera(0, 0, 0, 0, 0, 0);
+      TransformTriangles(L.Model);
+      const auto Draw = [&](int Model, bool Reference) {
+        ViewList.Count = Model;
+        L.Model.Count = Model;
+        (Reference ? reference::DrawTriangles : DrawTriangles)(L.Model, TestTexture());
+      };
+      const int Count = L.Model.Count;
+      if (SameScreen([&](bool Reference) { Draw(Count, Reference); })) continue;
+      // Name the first model triangle (after the whole sky) that differs.
+      for (int Length = 0; Length <= Count; ++Length) {
+        ASSERT_TRUE(SameScreen([&](bool Reference) { Draw(Length, Reference); }))
+            << "seed " << Seed << ", " << (SkyEnabled ? "sky, " : "") << "model triangles 0 to "
+            << Length - 1 << ", zoom " << std::hexfloat << Zoom;
+      }
+    }
+  });
+  Zoom = 1.0f;
+  SkyEnabled = false;
+  SkyList.Count = 0;
+}
+
+// Corners whose extended projection is exactly a half-integer column (so it
+// rounds to even) while double arithmetic lands just beside it: the batched
+// front end must leave them to the exact code. Each is drawn as a corner of
+// a model triangle in both windings and of a sky triangle.
+TEST(FastEngine, BatchedFrontEndSettlesExactHalfColumns) {
+  const float Corners[][2] = {{-0x1.8b0b14p+4f, 0x1.b5ccp+4f}, {-0x1.8b2a16p+5f, 0x1.af36p+5f},
+                              {-0x1.61b7ap+4f, 0x1.a92p+4f},   {-0x1.8db456p+2f, 0x1.ddfep+2f},
+                              {-0x1.aa7a52p+4f, 0x1.d3c6p+4f}, {-0x1.7c0616p+5f, 0x1.c8bep+5f}};
+  Lists& L = TestLists();
+  Random R(11);
+  FillRandomTextures(R, TestTexture());
+  ForEachKernels([&] {
+    for (const auto& [X, Z] : Corners) {
+      const Triangle T = {X,    0,    Z,     0.1f,  0.2f, X + 3, 0,    Z,
+                          0.7f, 0.2f, X + 1, Z / 4, Z,    0.4f,  0.9f, 0};
+      Triangle Turned = T;
+      std::swap(Turned.X2, Turned.X3);
+      std::swap(Turned.Y2, Turned.Y3);
+      L.Model.Count = 2;
+      L.Model.Items[0] = T;
+      L.Model.Items[1] = Turned;
+      SkyList.Count = 1;
+      SkyList.Items[0] = T;
+      SkyEnabled = true;
+      Zoom = 1.0f;
+      SetCamera(0, 0, 0, 0, 0, 0);
+      TransformTriangles(L.Model);
+      InvDepthBuffer.fill(-1.0f);
+      ASSERT_TRUE(SameScreen([&](bool Reference) {
+        (Reference ? reference::DrawTriangles : DrawTriangles)(L.Model, TestTexture());
+      })) << std::hexfloat
+          << "corner (" << X << ", 0, " << Z << ")";
+    }
+  });
+  SkyEnabled = false;
+  SkyList.Count = 0;
+}
+
+// TransformTriangles on ViewList itself (as the loading sequence turns a
+// model in place): every triangle is read whole before it is written.
+TEST(FastEngine, TransformInPlaceMatchesReference) {
+  Lists& L = TestLists();
+  ForEachKernels([&] {
+    for (std::uint64_t Seed = 1; Seed <= 10; ++Seed) {
+      Random R(Seed);
+      L.Model.Count = Between(R, 0, 300);
+      for (int i = 0; i < L.Model.Count; ++i) {
+        float F[16];
+        for (float& V : F) V = Chance(R, 0.95) ? Uniform(R, -3000, 3000) : AnyMagnitude(R, -60, 60);
+        std::memcpy(&L.Model.Items[i], F, sizeof F);
+      }
+      SkyEnabled = false;
+      SetCamera(Uniform(R, -500, 500), Uniform(R, -500, 500), Uniform(R, -500, 500),
+                Uniform(R, -4, 4), Uniform(R, -4, 4), Uniform(R, -4, 4));
+      ViewList = L.Model;
+      reference::TransformTriangles(ViewList);
+      L.View = ViewList;
+      ViewList = L.Model;
+      TransformTriangles(ViewList);
+      for (int i = 0; i < L.Model.Count; ++i) {
+        ASSERT_EQ(std::memcmp(&ViewList.Items[i], &L.View.Items[i], sizeof(Triangle)), 0)
+            << "seed " << Seed << ", triangle " << i << " of " << L.Model.Count << ", "
+            << PrintCamera;
+      }
+    }
+  });
 }
 
 TEST(FastEngine, TransformTrianglesMatchesReferenceOnRandomLists) {

@@ -3,7 +3,8 @@
 // stored value is the float nearest the extended-precision sum; it is computed
 // in double precision and checked against a bound on the difference, with the
 // extended formula taken only where a rounding boundary lies within it. The
-// corner loops are kernels (portable here, AVX2 in engine_avx2.cpp).
+// corner loops are kernels (portable here, AVX2 in engine_avx2.cpp, eight
+// triangles at a time in transform_avx512.cpp).
 #include "engine/camera.h"
 
 #include <emmintrin.h>

@@ -56,7 +56,7 @@ class GridWalk {
  public:
   // False when S is zero, subnormal or too small for G to be a normal
   // float, or when the step rounds to the grid as a tie.
-  bool Start(float S, float D) {
+  BROMMEL_AVX2 bool Start(float S, float D) {
     const auto Bits = std::bit_cast<std::uint32_t>(S);
     const std::uint32_t Exponent = (Bits >> 23) & 0xFFu;
     if (Exponent < 25 || Exponent == 0xFFu) return false;
@@ -68,6 +68,7 @@ class GridWalk {
     const float X = D * std::bit_cast<float>((277 - Exponent) << 23);
     if (!(std::fabs(X) < 0x1p22f)) return false;
     J = certified::NearestInteger(X);
+    LaneSteps = _mm256_mullo_epi32(_mm256_set1_epi32(J), LaneNumbers());
     return std::fabs(X - static_cast<float>(J)) != 0.5f;
   }
   // Whether the next Steps sums all stay on the grid (Steps <= 8).
@@ -77,8 +78,7 @@ class GridWalk {
   }
   // R of the positions at the next eight columns.
   BROMMEL_AVX2 __m256i Rounded() const {
-    const __m256i Ks = _mm256_add_epi32(_mm256_set1_epi32(K),
-                                        _mm256_mullo_epi32(_mm256_set1_epi32(J), LaneNumbers()));
+    const __m256i Ks = _mm256_add_epi32(_mm256_set1_epi32(K), LaneSteps);
     return _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(Ks), _mm256_set1_ps(Spacing)));
   }
   void Advance(std::int32_t Steps) { K += Steps * J; }
@@ -89,7 +89,19 @@ class GridWalk {
   static constexpr std::int32_t GridHigh = (1 << 24) - 1;
   std::int32_t K = 0, J = 0;
   float Spacing = 0;
+  __m256i LaneSteps{};  // J times the lane number
 };
+
+// Sky texel index V * 1280 + U clamped to the texture, for |U|, |V| < 2^20
+// (1280 V as (V << 10) + (V << 8)).
+BROMMEL_AVX2 inline __m256i SkyIndex(__m256i U, __m256i V) {
+  constexpr std::int32_t Size = SkyTextureSize * SkyTextureSize;
+  static_assert(SkyTextureSize == (1 << 10) + (1 << 8));
+  const __m256i Index =
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(V, 10), _mm256_slli_epi32(V, 8)), U);
+  return _mm256_min_epi32(_mm256_max_epi32(Index, _mm256_setzero_si256()),
+                          _mm256_set1_epi32(Size - 1));
+}
 
 }  // namespace
 
@@ -118,7 +130,7 @@ BROMMEL_AVX2 void WalkSkyAvx2(std::int64_t Row, std::int32_t First, std::int32_t
         const std::uint32_t Closed = Covered ? CoveredEight(*Covered, First + i) : 0;
         if (Pixels < Lanes || Closed != 0xFFu) {
           const __m256i Write = _mm256_and_si256(FirstLanes(Pixels), OpenLanes(Closed));
-          const __m256i Index = ClampedIndex(U.Rounded(), V.Rounded(), SkyTextureSize, Size);
+          const __m256i Index = SkyIndex(U.Rounded(), V.Rounded());
           const __m256i Texel =
               _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, Index, Write, 4);
           _mm256_maskstore_epi32(reinterpret_cast<int*>(&FrameBuffer[P + i]), Write, Texel);

@@ -1,6 +1,7 @@
-// Chooses the fast engine's kernels once, at start-up: the AVX2 ones where
-// the processor has AVX2, the portable ones elsewhere. Tests switch between
-// them with UseRasterKernels; both sets give the same results.
+// Chooses the fast engine's kernels once, at start-up: the AVX-512 ones
+// where the processor has AVX-512, else the AVX2 ones where it has AVX2, the
+// portable ones elsewhere. Tests switch between them with UseRasterKernels;
+// all sets give the same results.
 #include "engine/engine_kernels.h"
 
 #include "engine/rasteriser.h"
@@ -9,10 +10,14 @@ namespace brommel {
 namespace kernels {
 namespace {
 
-constexpr KernelTable PortableKernels = {WalkSkyPortable, FillModelPortable, TransformModelPortable,
-                                         TransformSkyPortable};
-constexpr KernelTable Avx2Kernels = {WalkSkyAvx2, FillModelAvx2, TransformModelAvx2,
-                                     TransformSkyAvx2};
+constexpr KernelTable PortableKernels = {WalkSkyPortable,        FillModelPortable,
+                                         TransformModelPortable, TransformSkyPortable,
+                                         ScreenModelPortable,    ScreenSkyPortable};
+constexpr KernelTable Avx2Kernels = {WalkSkyAvx2,      FillModelAvx2,   TransformModelAvx2,
+                                     TransformSkyAvx2, ScreenModelAvx2, ScreenSkyAvx2};
+// The AVX2 set with the transform eight triangles at a time.
+constexpr KernelTable Avx512Kernels = {WalkSkyAvx2,        FillModelAvx2,   TransformModelAvx512,
+                                       TransformSkyAvx512, ScreenModelAvx2, ScreenSkyAvx2};
 
 }  // namespace
 
@@ -23,14 +28,31 @@ bool HasAvx2() {
   return __builtin_cpu_supports("avx2");
 }
 
-KernelTable Active = HasAvx2() ? Avx2Kernels : PortableKernels;
+bool HasAvx512() {
+  __builtin_cpu_init();
+  return HasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+}
+
+KernelTable Active = HasAvx512() ? Avx512Kernels : HasAvx2() ? Avx2Kernels : PortableKernels;
 
 }  // namespace kernels
 
 bool UseRasterKernels(RasterKernels Choice) {
-  if (Choice == RasterKernels::Avx2 && !kernels::HasAvx2()) return false;
-  kernels::Active = Choice == RasterKernels::Avx2 ? kernels::Avx2Kernels : kernels::PortableKernels;
-  return true;
+  switch (Choice) {
+    case RasterKernels::Portable:
+      kernels::Active = kernels::PortableKernels;
+      return true;
+    case RasterKernels::Avx2:
+      if (!kernels::HasAvx2()) return false;
+      kernels::Active = kernels::Avx2Kernels;
+      return true;
+    case RasterKernels::Avx512:
+      if (!kernels::HasAvx512()) return false;
+      kernels::Active = kernels::Avx512Kernels;
+      return true;
+  }
+  return false;
 }
 
 }  // namespace brommel

@@ -1,8 +1,9 @@
 // Inner loops of the fast engine (internal to it): the view transform of the
-// corners, the sky's texel walk and the model's span, each in a portable
-// version and an AVX2 version chosen at run time. Every version writes
-// exactly what the plain engine writes; the AVX2 ones hand whatever they
-// cannot certify to the portable code or the extended formulas.
+// corners, the screening of the lists, the sky's texel walk and the model's
+// span, each in a portable version and an AVX2 version chosen at run time
+// (the transform also in an AVX-512 one). Every version writes exactly what
+// the plain engine writes; the vector ones hand whatever they cannot certify
+// to the portable code or the extended formulas.
 #pragma once
 
 #include <array>
@@ -147,15 +148,54 @@ void TransformSkyPortable(const ViewTransform& View, std::span<const Triangle> S
                           std::span<Triangle> Target);
 void TransformSkyAvx2(const ViewTransform& View, std::span<const Triangle> Source,
                       std::span<Triangle> Target);
+// Eight triangles at a time where the processor has AVX-512.
+void TransformModelAvx512(const ViewTransform& View, std::span<const Triangle> Source,
+                          std::span<Triangle> Target);
+void TransformSkyAvx512(const ViewTransform& View, std::span<const Triangle> Source,
+                        std::span<Triangle> Target);
 
-// The kernels in use: the AVX2 ones where the processor has them.
+// Eight consecutive triangles of a list screened at once (the front end of
+// DrawTriangles): each lane is dropped, settled (its corners projected and
+// its texel coordinates taken), or left to the exact per-triangle code.
+constexpr int BatchSize = 8;
+struct ScreenedBatch {
+  std::uint32_t Settled;  // lanes whose corners below are final
+  std::uint32_t Exact;    // lanes the per-triangle code must decide
+  // Per corner and lane: screen column and row, texel coordinates (sky;
+  // corners in list order) or 1/z and the texel coordinates times 1/z
+  // (model; corners sorted and widened by row as the filler takes them).
+  std::int32_t X[3][BatchSize], Y[3][BatchSize], U[3][BatchSize], V[3][BatchSize];
+  float W[3][BatchSize], A[3][BatchSize], B[3][BatchSize];
+};
+// View holds eight triangles and World the same triangles of the
+// world-space list (texture coordinates); only the first Count are screened.
+// Settled lanes are exactly those the per-triangle code would hand on to the
+// filler: beyond the near limit, not wholly beside the screen or Band,
+// facing the viewer (model).
+using TriangleBatch = std::span<const Triangle, BatchSize>;
+void ScreenModelPortable(TriangleBatch View, TriangleBatch World, std::size_t Count, RowBand Band,
+                         ScreenedBatch& Out);
+void ScreenModelAvx2(TriangleBatch View, TriangleBatch World, std::size_t Count, RowBand Band,
+                     ScreenedBatch& Out);
+void ScreenSkyPortable(TriangleBatch View, TriangleBatch World, std::size_t Count, RowBand Band,
+                       ScreenedBatch& Out);
+void ScreenSkyAvx2(TriangleBatch View, TriangleBatch World, std::size_t Count, RowBand Band,
+                   ScreenedBatch& Out);
+// A batch never reaches past the lists' capacity.
+static_assert(MaxTriangles % BatchSize == 0);
+
+// The kernels in use: the AVX-512 ones, else the AVX2 ones, where the
+// processor has them.
 struct KernelTable {
   decltype(&WalkSkyPortable) WalkSky;
   decltype(&FillModelPortable) FillModel;
   decltype(&TransformModelPortable) TransformModel;
   decltype(&TransformSkyPortable) TransformSky;
+  decltype(&ScreenModelPortable) ScreenModel;
+  decltype(&ScreenSkyPortable) ScreenSky;
 };
 extern KernelTable Active;
 bool HasAvx2();
+bool HasAvx512();
 
 }  // namespace brommel::kernels

@@ -4,14 +4,17 @@
 // extended precision is computed in float or double precision with a bound on
 // the difference, falling back on the extended formula wherever a rounding
 // boundary lies within that bound. The model is drawn before the sky, which
-// then skips the pixels the model covered; the inner loops are kernels
-// (engine_kernels.h), and a second core may take the lower half of the rows.
+// then skips the pixels the model covered; the lists are screened eight
+// triangles at a time (the per-triangle code deciding what a batch leaves
+// open), the inner loops are kernels (engine_kernels.h), and a second core
+// may take the lower half of the rows.
 #include "engine/rasteriser.h"
 
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -302,7 +305,9 @@ void DrawSkySpanFrom(std::int64_t Row, std::int64_t First, std::int64_t Last, fl
   }
 }
 
-void DrawSkySpan(std::int64_t Row, SkyPoint Left, SkyPoint Right, const Coverage* Covered) {
+// Inlined into the row walk: its points stay in registers.
+[[gnu::always_inline]] inline void DrawSkySpan(std::int64_t Row, SkyPoint Left, SkyPoint Right,
+                                               const Coverage* Covered) {
   if (Left.X > Right.X) std::swap(Left, Right);
   if (Left.X == Right.X) return;
   std::int64_t First = Left.X;
@@ -511,41 +516,93 @@ void FillModel(std::array<ModelCorner, 3>& Corners, const ModelTexture& Texture,
 
 // ---------------------------------------------------------------- lists
 
+// A sky triangle the batch left to the exact code.
+void DrawSkyTriangle(int i, const Coverage* Covered, kernels::RowBand Band) {
+  const Triangle& View = SkyViewList.Items[i];
+  if (!BeyondNearLimit(View) || SurelyOffScreen(View)) return;
+  const Triangle& World = SkyList.Items[i];
+  const ScreenPoint P1 = Project(View.X1, View.Y1, View.Z1);
+  const ScreenPoint P2 = Project(View.X2, View.Y2, View.Z2);
+  const ScreenPoint P3 = Project(View.X3, View.Y3, View.Z3);
+  std::array<SkyCorner, 3> Corners = {{
+      {P1.X, P1.Y, TexelCoordinate(World.U1), TexelCoordinate(World.V1)},
+      {P2.X, P2.Y, TexelCoordinate(World.U2), TexelCoordinate(World.V2)},
+      {P3.X, P3.Y, TexelCoordinate(World.U3), TexelCoordinate(World.V3)},
+  }};
+  FillSky(Corners, Covered, Band);
+}
+
+// A model triangle the batch left to the exact code.
+void DrawModelTriangle(const TriangleList& List, int i, const ModelTexture& Texture,
+                       Coverage* Covered, kernels::RowBand Band) {
+  const Triangle& View = ViewList.Items[i];
+  if (!BeyondNearLimit(View) || SurelyOffScreen(View) || !FacesViewer(View)) return;
+  const Triangle& World = List.Items[i];
+  const ScreenPoint P1 = Project(View.X1, View.Y1, View.Z1);
+  const ScreenPoint P2 = Project(View.X2, View.Y2, View.Z2);
+  const ScreenPoint P3 = Project(View.X3, View.Y3, View.Z3);
+  // A single float division rounds as the extended one does.
+  std::array<ModelCorner, 3> Corners = {{
+      {P1.X, P1.Y, 1.0f / View.Z1, TexelCoordinate(World.U1), TexelCoordinate(World.V1), 0, 0},
+      {P2.X, P2.Y, 1.0f / View.Z2, TexelCoordinate(World.U2), TexelCoordinate(World.V2), 0, 0},
+      {P3.X, P3.Y, 1.0f / View.Z3, TexelCoordinate(World.U3), TexelCoordinate(World.V3), 0, 0},
+  }};
+  FillModel(Corners, Texture, Covered, Band);
+}
+
+// The eight triangles of List from Start on (within its capacity).
+kernels::TriangleBatch Batch8(const TriangleList& List, int Start) {
+  return std::span(List.Items).subspan(static_cast<std::size_t>(Start)).first<kernels::BatchSize>();
+}
+
+// The lists are screened eight triangles at a time; the triangles are then
+// drawn in list order (a later model triangle meets the depths of the
+// earlier ones, a later sky triangle overwrites them), each settled lane
+// from its batch values and each other lane the exact way.
 void DrawSky(const Coverage* Covered, kernels::RowBand Band) {
   const int Length = ListLength(SkyList);
-  for (int i = 0; i < Length; ++i) {
-    const Triangle& View = SkyViewList.Items[i];
-    if (!BeyondNearLimit(View) || SurelyOffScreen(View)) continue;
-    const Triangle& World = SkyList.Items[i];
-    const ScreenPoint P1 = Project(View.X1, View.Y1, View.Z1);
-    const ScreenPoint P2 = Project(View.X2, View.Y2, View.Z2);
-    const ScreenPoint P3 = Project(View.X3, View.Y3, View.Z3);
-    std::array<SkyCorner, 3> Corners = {{
-        {P1.X, P1.Y, TexelCoordinate(World.U1), TexelCoordinate(World.V1)},
-        {P2.X, P2.Y, TexelCoordinate(World.U2), TexelCoordinate(World.V2)},
-        {P3.X, P3.Y, TexelCoordinate(World.U3), TexelCoordinate(World.V3)},
-    }};
-    FillSky(Corners, Covered, Band);
+  kernels::ScreenedBatch Batch;
+  for (int Start = 0; Start < Length; Start += kernels::BatchSize) {
+    const auto Count = static_cast<std::size_t>(std::min(kernels::BatchSize, Length - Start));
+    kernels::Active.ScreenSky(Batch8(SkyViewList, Start), Batch8(SkyList, Start), Count, Band,
+                              Batch);
+    for (std::uint32_t Lanes = Batch.Settled | Batch.Exact; Lanes != 0; Lanes &= Lanes - 1) {
+      const int Lane = std::countr_zero(Lanes);
+      if (!((Batch.Settled >> Lane) & 1)) {
+        DrawSkyTriangle(Start + Lane, Covered, Band);
+        continue;
+      }
+      std::array<SkyCorner, 3> Corners;
+      for (int k = 0; k < 3; ++k) {
+        Corners[k] = {Batch.X[k][Lane], Batch.Y[k][Lane], Batch.U[k][Lane], Batch.V[k][Lane]};
+      }
+      FillSky(Corners, Covered, Band);
+    }
   }
 }
 
 void DrawModel(const TriangleList& List, const ModelTexture& Texture, Coverage* Covered,
                kernels::RowBand Band) {
   const int Length = ListLength(ViewList);
-  for (int i = 0; i < Length; ++i) {
-    const Triangle& View = ViewList.Items[i];
-    if (!BeyondNearLimit(View) || SurelyOffScreen(View) || !FacesViewer(View)) continue;
-    const Triangle& World = List.Items[i];
-    const ScreenPoint P1 = Project(View.X1, View.Y1, View.Z1);
-    const ScreenPoint P2 = Project(View.X2, View.Y2, View.Z2);
-    const ScreenPoint P3 = Project(View.X3, View.Y3, View.Z3);
-    // A single float division rounds as the extended one does.
-    std::array<ModelCorner, 3> Corners = {{
-        {P1.X, P1.Y, 1.0f / View.Z1, TexelCoordinate(World.U1), TexelCoordinate(World.V1), 0, 0},
-        {P2.X, P2.Y, 1.0f / View.Z2, TexelCoordinate(World.U2), TexelCoordinate(World.V2), 0, 0},
-        {P3.X, P3.Y, 1.0f / View.Z3, TexelCoordinate(World.U3), TexelCoordinate(World.V3), 0, 0},
-    }};
-    FillModel(Corners, Texture, Covered, Band);
+  kernels::ScreenedBatch Batch;
+  for (int Start = 0; Start < Length; Start += kernels::BatchSize) {
+    const auto Count = static_cast<std::size_t>(std::min(kernels::BatchSize, Length - Start));
+    kernels::Active.ScreenModel(Batch8(ViewList, Start), Batch8(List, Start), Count, Band, Batch);
+    for (std::uint32_t Lanes = Batch.Settled | Batch.Exact; Lanes != 0; Lanes &= Lanes - 1) {
+      const int Lane = std::countr_zero(Lanes);
+      if (!((Batch.Settled >> Lane) & 1)) {
+        DrawModelTriangle(List, Start + Lane, Texture, Covered, Band);
+        continue;
+      }
+      kernels::ModelTriangle Corners;
+      for (int k = 0; k < 3; ++k) {
+        Corners[k] = {Batch.X[k][Lane], Batch.Y[k][Lane], Batch.W[k][Lane], Batch.A[k][Lane],
+                      Batch.B[k][Lane]};
+      }
+      kernels::Active.FillModel(Corners, Texture,
+                                Covered ? std::span(*Covered) : std::span<kernels::CoverageRow>(),
+                                Band);
+    }
   }
 }
 
@@ -618,6 +675,19 @@ void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std
 }
 
 namespace kernels {
+
+// The portable kernels leave every triangle to the per-triangle code.
+void ScreenModelPortable(TriangleBatch, TriangleBatch, std::size_t Count, RowBand,
+                         ScreenedBatch& Out) {
+  Out.Settled = 0;
+  Out.Exact = (std::uint32_t{1} << Count) - 1;
+}
+
+void ScreenSkyPortable(TriangleBatch, TriangleBatch, std::size_t Count, RowBand,
+                       ScreenedBatch& Out) {
+  Out.Settled = 0;
+  Out.Exact = (std::uint32_t{1} << Count) - 1;
+}
 
 void WalkSkyPortable(std::int64_t Row, std::int32_t First, std::int32_t Count, float Su, float Sv,
                      float Du, float Dv, const CoverageRow* Covered) {

@@ -1,0 +1,418 @@
+// Batched front end of the fast engine (AVX2, chosen at run time): eight
+// triangles of a list at a time are tested against the near limit, the
+// screen edges and (model) the viewer, and the survivors' corners are
+// projected, with 1/z and texel coordinates, in vector arithmetic. Every
+// value is certified against a bound exactly as the per-triangle code
+// certifies it; a lane with any uncertain value goes back to that code whole.
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstdint>
+#include <span>
+
+#include "engine/engine_kernels.h"
+#include "state/engine_state.h"
+
+#define BROMMEL_AVX2 __attribute__((target("avx2")))
+#define ALWAYS_INLINE __attribute__((always_inline)) inline
+
+namespace brommel::kernels {
+
+namespace {
+
+constexpr double FocalFactor = 640.0 / 3.0;
+constexpr float NearLimit = 4.0f;
+// Floats per Triangle, and the offset of a corner's first field.
+constexpr int TriangleFloats = 16;
+constexpr int CornerFloats = 5;
+
+// The three view-space corners of eight triangles, one lane each.
+struct Corners {
+  __m256 X[3], Y[3], Z[3];
+};
+
+// One column of 8 floats as two halves of 4 doubles.
+struct Wide {
+  __m256d Low, High;
+};
+
+BROMMEL_AVX2 inline Wide Widen(__m256 V) {
+  return {_mm256_cvtps_pd(_mm256_castps256_ps128(V)), _mm256_cvtps_pd(_mm256_extractf128_ps(V, 1))};
+}
+
+BROMMEL_AVX2 inline __m256 Lanes(__m256d Low, __m256d High) {
+  return _mm256_set_m128(_mm256_cvtpd_ps(High), _mm256_cvtpd_ps(Low));
+}
+
+BROMMEL_AVX2 inline __m256i Join(__m128i Low, __m128i High) {
+  return _mm256_set_m128i(High, Low);
+}
+
+BROMMEL_AVX2 inline std::uint32_t Bits(__m256 Mask) {
+  return static_cast<std::uint32_t>(_mm256_movemask_ps(Mask));
+}
+
+BROMMEL_AVX2 inline std::uint32_t Bits(__m256d Low, __m256d High) {
+  return static_cast<std::uint32_t>(_mm256_movemask_pd(Low) | _mm256_movemask_pd(High) << 4);
+}
+
+BROMMEL_AVX2 inline __m256d Magnitude(__m256d V) {
+  return _mm256_andnot_pd(_mm256_set1_pd(-0.0), V);
+}
+
+// The sixteen fields of eight consecutive triangles as sixteen columns of
+// eight lanes (field F of triangle i in lane i of column F): two 8x8
+// transposes of the rows, far cheaper here than sixteen gathers.
+struct Columns {
+  __m256 Of[16];
+
+  BROMMEL_AVX2 ALWAYS_INLINE explicit Columns(std::span<const Triangle, BatchSize> List) {
+    const auto* Base = reinterpret_cast<const float*>(List.data());
+#pragma GCC unroll 2
+    for (int Half = 0; Half < 2; ++Half) {
+      __m256 R[8];
+#pragma GCC unroll 9
+      for (int i = 0; i < 8; ++i) R[i] = _mm256_loadu_ps(Base + i * TriangleFloats + Half * 8);
+      Transpose(R);
+#pragma GCC unroll 9
+      for (int j = 0; j < 8; ++j) Of[Half * 8 + j] = R[j];
+    }
+  }
+
+  BROMMEL_AVX2 ALWAYS_INLINE static void Transpose(__m256 (&R)[8]) {
+    const __m256 T0 = _mm256_unpacklo_ps(R[0], R[1]), T1 = _mm256_unpackhi_ps(R[0], R[1]);
+    const __m256 T2 = _mm256_unpacklo_ps(R[2], R[3]), T3 = _mm256_unpackhi_ps(R[2], R[3]);
+    const __m256 T4 = _mm256_unpacklo_ps(R[4], R[5]), T5 = _mm256_unpackhi_ps(R[4], R[5]);
+    const __m256 T6 = _mm256_unpacklo_ps(R[6], R[7]), T7 = _mm256_unpackhi_ps(R[6], R[7]);
+    const __m256 S0 = _mm256_shuffle_ps(T0, T2, 0x44), S1 = _mm256_shuffle_ps(T0, T2, 0xEE);
+    const __m256 S2 = _mm256_shuffle_ps(T1, T3, 0x44), S3 = _mm256_shuffle_ps(T1, T3, 0xEE);
+    const __m256 S4 = _mm256_shuffle_ps(T4, T6, 0x44), S5 = _mm256_shuffle_ps(T4, T6, 0xEE);
+    const __m256 S6 = _mm256_shuffle_ps(T5, T7, 0x44), S7 = _mm256_shuffle_ps(T5, T7, 0xEE);
+    R[0] = _mm256_permute2f128_ps(S0, S4, 0x20);
+    R[1] = _mm256_permute2f128_ps(S1, S5, 0x20);
+    R[2] = _mm256_permute2f128_ps(S2, S6, 0x20);
+    R[3] = _mm256_permute2f128_ps(S3, S7, 0x20);
+    R[4] = _mm256_permute2f128_ps(S0, S4, 0x31);
+    R[5] = _mm256_permute2f128_ps(S1, S5, 0x31);
+    R[6] = _mm256_permute2f128_ps(S2, S6, 0x31);
+    R[7] = _mm256_permute2f128_ps(S3, S7, 0x31);
+  }
+};
+
+// The corners of the columns, and the lanes among the first Count whose
+// three corners all lie strictly beyond the near limit (a NaN fails).
+BROMMEL_AVX2 ALWAYS_INLINE Corners LoadCorners(const Columns& View, std::size_t Count,
+                                               std::uint32_t& Near) {
+  Corners C;
+  __m256 Beyond = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+#pragma GCC unroll 9
+  for (int k = 0; k < 3; ++k) {
+    C.X[k] = View.Of[k * CornerFloats];
+    C.Y[k] = View.Of[k * CornerFloats + 1];
+    C.Z[k] = View.Of[k * CornerFloats + 2];
+    Beyond = _mm256_and_ps(Beyond, _mm256_cmp_ps(C.Z[k], _mm256_set1_ps(NearLimit), _CMP_GT_OQ));
+  }
+  Near = Bits(Beyond) & ((1u << Count) - 1);
+  return C;
+}
+
+// Lanes whose three corners (all beyond the near limit) lie beyond one and
+// the same screen edge, so that the triangle draws nothing. The test is
+// made in float arithmetic: with s = f Zoom rounded to a float (finite), p
+// the float product s x and q the float product c z for c = 255.55 rounded
+// to a float, each of the three roundings is within 2^-24 relative (no
+// overflow: a product that overflows to infinity is at least the largest
+// float, above every finite c z; an underflowing p is far below c z >= 1022).
+// So p > q gives f Zoom x > 255.55 z (1 - 2^-21) > 255.54 z, and the
+// projected column, the extended quotient plus 256 within 2^-60 of the
+// exact one, rounds to 512 or more. Likewise for the left edge (-256.55:
+// column -1 or less) and the rows (191.55: row 384 or more; -192.55: row
+// -1 or less). NaNs compare false and keep the triangle.
+BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t OffScreen(const Corners& C) {
+  const float Scale = static_cast<float>(FocalFactor * Zoom);
+  if (!std::isfinite(Scale)) return 0;
+  const __m256 S = _mm256_set1_ps(Scale);
+  const __m256 All = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  __m256 Right = All, Left = All, Below = All, Above = All;
+#pragma GCC unroll 9
+  for (int k = 0; k < 3; ++k) {
+    const __m256 Px = _mm256_mul_ps(S, C.X[k]), Py = _mm256_mul_ps(S, C.Y[k]);
+    const __m256 Z = C.Z[k];
+    Right = _mm256_and_ps(Right,
+                          _mm256_cmp_ps(Px, _mm256_mul_ps(_mm256_set1_ps(255.55f), Z), _CMP_GT_OQ));
+    Left = _mm256_and_ps(Left,
+                         _mm256_cmp_ps(Px, _mm256_mul_ps(_mm256_set1_ps(-256.55f), Z), _CMP_LT_OQ));
+    Below = _mm256_and_ps(Below,
+                          _mm256_cmp_ps(Py, _mm256_mul_ps(_mm256_set1_ps(191.55f), Z), _CMP_GT_OQ));
+    Above = _mm256_and_ps(
+        Above, _mm256_cmp_ps(Py, _mm256_mul_ps(_mm256_set1_ps(-192.55f), Z), _CMP_LT_OQ));
+  }
+  return Bits(_mm256_or_ps(_mm256_or_ps(Right, Left), _mm256_or_ps(Below, Above)));
+}
+
+// The facing determinant in double precision, as the per-triangle test
+// evaluates it (the same operations in the same order): it lies within
+// 2^-50.99 of the sum of its terms' magnitudes from the extended value, and
+// the float-rounded extended value is positive exactly when that exceeds
+// 2^-150. Sets Facing where the sign is certain and positive, Unsure where
+// the bound leaves it open (or a value is NaN).
+BROMMEL_AVX2 ALWAYS_INLINE void FacingHalf(const __m256d (&P)[9], std::uint32_t& Facing,
+                                           std::uint32_t& Unsure, int Shift) {
+  const __m256d X1 = P[0], Y1 = P[1], Z1 = P[2], X2 = P[3], Y2 = P[4], Z2 = P[5];
+  const __m256d X3 = P[6], Y3 = P[7], Z3 = P[8];
+  const __m256d A1 = _mm256_mul_pd(Z1, Y2), A2 = _mm256_mul_pd(Y1, Z2);
+  const __m256d B1 = _mm256_mul_pd(X1, Z2), B2 = _mm256_mul_pd(Z1, X2);
+  const __m256d C1 = _mm256_mul_pd(Y1, X2), C2 = _mm256_mul_pd(X1, Y2);
+  const __m256d D = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(A1, A2), X3),
+                                                _mm256_mul_pd(_mm256_sub_pd(B1, B2), Y3)),
+                                  _mm256_mul_pd(_mm256_sub_pd(C1, C2), Z3));
+  const __m256d Size = _mm256_add_pd(
+      _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(Magnitude(A1), Magnitude(A2)), Magnitude(X3)),
+                    _mm256_mul_pd(_mm256_add_pd(Magnitude(B1), Magnitude(B2)), Magnitude(Y3))),
+      _mm256_mul_pd(_mm256_add_pd(Magnitude(C1), Magnitude(C2)), Magnitude(Z3)));
+  const __m256d Bound = _mm256_mul_pd(Size, _mm256_set1_pd(0x1p-49));
+  const __m256d Yes = _mm256_cmp_pd(_mm256_sub_pd(D, Bound), _mm256_set1_pd(0x1p-149), _CMP_GT_OQ);
+  const __m256d No = _mm256_cmp_pd(_mm256_add_pd(D, Bound), _mm256_set1_pd(0x1p-151), _CMP_LE_OQ);
+  const auto YesBits = static_cast<std::uint32_t>(_mm256_movemask_pd(Yes));
+  const auto NoBits = static_cast<std::uint32_t>(_mm256_movemask_pd(No));
+  Facing |= YesBits << Shift;
+  Unsure |= (~(YesBits | NoBits) & 0xFu) << Shift;
+}
+
+BROMMEL_AVX2 ALWAYS_INLINE void FacingLanes(const Corners& C, std::uint32_t& Facing,
+                                            std::uint32_t& Unsure) {
+  Wide Columns[9];
+#pragma GCC unroll 9
+  for (int k = 0; k < 3; ++k) {
+    Columns[3 * k] = Widen(C.X[k]);
+    Columns[3 * k + 1] = Widen(C.Y[k]);
+    Columns[3 * k + 2] = Widen(C.Z[k]);
+  }
+  __m256d Low[9], High[9];
+#pragma GCC unroll 9
+  for (int j = 0; j < 9; ++j) {
+    Low[j] = Columns[j].Low;
+    High[j] = Columns[j].High;
+  }
+  Facing = Unsure = 0;
+  FacingHalf(Low, Facing, Unsure, 0);
+  FacingHalf(High, Facing, Unsure, 4);
+}
+
+// R(Value) for four estimates within Bound of the extended values, with
+// the lanes where it is certain: no half-integer within reach, and far
+// inside the 32-bit range.
+BROMMEL_AVX2 inline __m128i RoundCertain(__m256d Value, __m256d Bound, __m256d& Certain) {
+  const __m128i Rounded = _mm256_cvtpd_epi32(Value);
+  const __m256d Off = Magnitude(_mm256_sub_pd(Value, _mm256_cvtepi32_pd(Rounded)));
+  Certain = _mm256_and_pd(
+      Certain,
+      _mm256_and_pd(_mm256_cmp_pd(Off, _mm256_sub_pd(_mm256_set1_pd(0.5), Bound), _CMP_LT_OQ),
+                    _mm256_cmp_pd(Magnitude(Value), _mm256_set1_pd(0x1p30), _CMP_LT_OQ)));
+  return Rounded;
+}
+
+// The screen position of four corners beyond the near limit:
+// R(((f x) Zoom) / z + Centre). In double precision q = ((f Zoom) x) (1/z)
+// passes through five roundings of 2^-53 (f, f Zoom, the product, 1/z, the
+// last product) against four of 2^-64 in the extended evaluation, and the
+// sum through one each, so the two sums differ by less than 2^-50.6 |q| +
+// 2^-52.9 |sum|; the bound 2^-49 (|q| + |sum|) + 2^-50 also covers the
+// rounding of the check itself.
+BROMMEL_AVX2 inline __m128i ProjectHalf(__m256d Coordinate, __m256d Inverse, __m256d Scale,
+                                        double Centre, __m256d& Certain) {
+  const __m256d Q = _mm256_mul_pd(_mm256_mul_pd(Scale, Coordinate), Inverse);
+  const __m256d Sum = _mm256_add_pd(Q, _mm256_set1_pd(Centre));
+  const __m256d Bound = _mm256_add_pd(
+      _mm256_mul_pd(_mm256_add_pd(Magnitude(Q), Magnitude(Sum)), _mm256_set1_pd(0x1p-49)),
+      _mm256_set1_pd(0x1p-50));
+  return RoundCertain(Sum, Bound, Certain);
+}
+
+// R(1279 U) of four texture coordinates: the product is exact in double
+// precision (24 + 11 bits), so its plain rounding is the extended one.
+BROMMEL_AVX2 inline __m128i TexelHalf(__m256d U, __m256d& Certain) {
+  return RoundCertain(_mm256_mul_pd(U, _mm256_set1_pd(1279.0)), _mm256_setzero_pd(), Certain);
+}
+
+// Lanes that surely draw nothing within Band: every drawn column lies
+// between the corners' columns, and every drawn row between the lowest and
+// highest corner rows widened by one (a flat top or bottom is widened by a
+// row that draws nothing); three corners on one row draw nothing.
+BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t MissLanes(const __m256i (&X)[3], const __m256i (&Y)[3],
+                                                   RowBand Band) {
+  const __m256i MinX = _mm256_min_epi32(_mm256_min_epi32(X[0], X[1]), X[2]);
+  const __m256i MaxX = _mm256_max_epi32(_mm256_max_epi32(X[0], X[1]), X[2]);
+  const __m256i MinY = _mm256_min_epi32(_mm256_min_epi32(Y[0], Y[1]), Y[2]);
+  const __m256i MaxY = _mm256_max_epi32(_mm256_max_epi32(Y[0], Y[1]), Y[2]);
+  // Certified positions lie below 2^30: the sums below do not overflow.
+  const __m256i One = _mm256_set1_epi32(1);
+  const __m256i Miss = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), MaxX),
+                      _mm256_cmpgt_epi32(MinX, _mm256_set1_epi32(ScreenWidth - 1))),
+      _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(Band.Top)),
+                                             _mm256_add_epi32(MaxY, One)),
+                          _mm256_cmpgt_epi32(_mm256_sub_epi32(MinY, One),
+                                             _mm256_set1_epi32(static_cast<int>(Band.Bottom)))),
+          _mm256_cmpeq_epi32(MinY, MaxY)));
+  return Bits(_mm256_castsi256_ps(Miss));
+}
+
+// Projects the corners and takes the texel coordinates of every lane;
+// returns the lanes where every value is certain. With Depths, also
+// 1/z and the texel coordinates times 1/z (the model's corners).
+BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SettleCorners(const Corners& C, const Columns& World,
+                                                       bool Depths, ScreenedBatch& Out) {
+  const __m256d Scale = _mm256_set1_pd(FocalFactor * Zoom);
+  const __m256d All = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+  __m256d CertainLow = All, CertainHigh = All;
+  __m256i X[3], Y[3];
+#pragma GCC unroll 9
+  for (int k = 0; k < 3; ++k) {
+    const Wide Z = Widen(C.Z[k]), Xw = Widen(C.X[k]), Yw = Widen(C.Y[k]);
+    const __m256d InverseLow = _mm256_div_pd(_mm256_set1_pd(1.0), Z.Low);
+    const __m256d InverseHigh = _mm256_div_pd(_mm256_set1_pd(1.0), Z.High);
+    X[k] = Join(ProjectHalf(Xw.Low, InverseLow, Scale, ScreenWidth / 2, CertainLow),
+                ProjectHalf(Xw.High, InverseHigh, Scale, ScreenWidth / 2, CertainHigh));
+    Y[k] = Join(ProjectHalf(Yw.Low, InverseLow, Scale, ScreenHeight / 2, CertainLow),
+                ProjectHalf(Yw.High, InverseHigh, Scale, ScreenHeight / 2, CertainHigh));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.X[k]), X[k]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.Y[k]), Y[k]);
+    const Wide U = Widen(World.Of[k * CornerFloats + 3]), V = Widen(World.Of[k * CornerFloats + 4]);
+    const __m128i ULow = TexelHalf(U.Low, CertainLow), UHigh = TexelHalf(U.High, CertainHigh);
+    const __m128i VLow = TexelHalf(V.Low, CertainLow), VHigh = TexelHalf(V.High, CertainHigh);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.U[k]), Join(ULow, UHigh));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.V[k]), Join(VLow, VHigh));
+    if (!Depths) continue;
+    // 1/z rounded to a double and then to a float is the float nearest to
+    // 1/z (a quotient of floats rounded first to 53 >= 2 * 24 + 2 bits), as
+    // is the extended quotient rounded to a float (64 bits).
+    const __m256 W = Lanes(InverseLow, InverseHigh);
+    _mm256_storeu_ps(Out.W[k], W);
+    // U W for |U| < 2^29 is exact in double precision: one rounding to a
+    // float, as in extended precision.
+    const __m256d Limit = _mm256_set1_pd(0x1p29);
+    const __m256d ULowD = _mm256_cvtepi32_pd(ULow), UHighD = _mm256_cvtepi32_pd(UHigh);
+    const __m256d VLowD = _mm256_cvtepi32_pd(VLow), VHighD = _mm256_cvtepi32_pd(VHigh);
+    CertainLow = _mm256_and_pd(CertainLow,
+                               _mm256_and_pd(_mm256_cmp_pd(Magnitude(ULowD), Limit, _CMP_LT_OQ),
+                                             _mm256_cmp_pd(Magnitude(VLowD), Limit, _CMP_LT_OQ)));
+    CertainHigh = _mm256_and_pd(CertainHigh,
+                                _mm256_and_pd(_mm256_cmp_pd(Magnitude(UHighD), Limit, _CMP_LT_OQ),
+                                              _mm256_cmp_pd(Magnitude(VHighD), Limit, _CMP_LT_OQ)));
+    const Wide Wd = Widen(W);
+    _mm256_storeu_ps(Out.A[k], Lanes(_mm256_mul_pd(ULowD, Wd.Low), _mm256_mul_pd(UHighD, Wd.High)));
+    _mm256_storeu_ps(Out.B[k], Lanes(_mm256_mul_pd(VLowD, Wd.Low), _mm256_mul_pd(VHighD, Wd.High)));
+  }
+  return Bits(CertainLow, CertainHigh);
+}
+
+BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SettleMisses(const ScreenedBatch& Out, RowBand Band) {
+  __m256i X[3], Y[3];
+#pragma GCC unroll 3
+  for (int k = 0; k < 3; ++k) {
+    X[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.X[k]));
+    Y[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.Y[k]));
+  }
+  return MissLanes(X, Y, Band);
+}
+
+// Exchanges lanes of entries i and j where Swap is set.
+BROMMEL_AVX2 ALWAYS_INLINE void Exchange(__m256i (&V)[3], int i, int j, __m256i Swap) {
+  const __m256i First = V[i], Second = V[j];
+  V[i] = _mm256_blendv_epi8(First, Second, Swap);
+  V[j] = _mm256_blendv_epi8(Second, First, Swap);
+}
+BROMMEL_AVX2 ALWAYS_INLINE void Exchange(__m256 (&V)[3], int i, int j, __m256i Swap) {
+  const __m256 First = V[i], Second = V[j];
+  V[i] = _mm256_blendv_ps(First, Second, _mm256_castsi256_ps(Swap));
+  V[j] = _mm256_blendv_ps(Second, First, _mm256_castsi256_ps(Swap));
+}
+
+// The model corners of every lane sorted by row as the filler sorts them:
+// compare-and-exchange of corners 0 and 1, then 0 and 2, then 1 and 2,
+// each exchanging a corner's values together when the first row is
+// greater; then a flat top is raised and a flat bottom lowered by a row.
+// Returns the lanes that then draw nothing (all corners on one row, or
+// wholly beside the screen or Band, tested exactly as the filler's caller
+// tests the sorted corners).
+BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SortModelCorners(ScreenedBatch& Out, RowBand Band) {
+  __m256i X[3], Y[3];
+  __m256 W[3], A[3], B[3];
+#pragma GCC unroll 3
+  for (int k = 0; k < 3; ++k) {
+    X[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.X[k]));
+    Y[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.Y[k]));
+    W[k] = _mm256_loadu_ps(Out.W[k]);
+    A[k] = _mm256_loadu_ps(Out.A[k]);
+    B[k] = _mm256_loadu_ps(Out.B[k]);
+  }
+  const int Steps[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+#pragma GCC unroll 3
+  for (const auto& [i, j] : Steps) {
+    const __m256i Swap = _mm256_cmpgt_epi32(Y[i], Y[j]);
+    Exchange(X, i, j, Swap);
+    Exchange(Y, i, j, Swap);
+    Exchange(W, i, j, Swap);
+    Exchange(A, i, j, Swap);
+    Exchange(B, i, j, Swap);
+  }
+  const std::uint32_t OneRow = Bits(_mm256_castsi256_ps(_mm256_cmpeq_epi32(Y[0], Y[2])));
+  // Certified rows lie below 2^30: no overflow.
+  Y[0] = _mm256_add_epi32(Y[0], _mm256_cmpeq_epi32(Y[0], Y[1]));  // -1 where flat
+  Y[2] = _mm256_sub_epi32(Y[2], _mm256_cmpeq_epi32(Y[1], Y[2]));  // +1 where flat
+  const __m256i MinX = _mm256_min_epi32(_mm256_min_epi32(X[0], X[1]), X[2]);
+  const __m256i MaxX = _mm256_max_epi32(_mm256_max_epi32(X[0], X[1]), X[2]);
+  const __m256i Beside = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), MaxX),
+                      _mm256_cmpgt_epi32(MinX, _mm256_set1_epi32(ScreenWidth - 1))),
+      _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(Band.Top)), Y[2]),
+                      _mm256_cmpgt_epi32(Y[0], _mm256_set1_epi32(static_cast<int>(Band.Bottom)))));
+#pragma GCC unroll 3
+  for (int k = 0; k < 3; ++k) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.X[k]), X[k]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.Y[k]), Y[k]);
+    _mm256_storeu_ps(Out.W[k], W[k]);
+    _mm256_storeu_ps(Out.A[k], A[k]);
+    _mm256_storeu_ps(Out.B[k], B[k]);
+  }
+  return OneRow | Bits(_mm256_castsi256_ps(Beside));
+}
+
+}  // namespace
+
+BROMMEL_AVX2 void ScreenModelAvx2(std::span<const Triangle, BatchSize> View,
+                                  std::span<const Triangle, BatchSize> World, std::size_t Count,
+                                  RowBand Band, ScreenedBatch& Out) {
+  std::uint32_t Near;
+  const Corners C = LoadCorners(Columns(View), Count, Near);
+  Out.Settled = Out.Exact = 0;
+  std::uint32_t Candidates = Near;
+  if (Candidates != 0) Candidates &= ~OffScreen(C);
+  if (Candidates == 0) return;
+  std::uint32_t Facing, Unsure;
+  FacingLanes(C, Facing, Unsure);
+  Out.Exact = Candidates & Unsure;
+  Candidates &= Facing;
+  if (Candidates == 0) return;
+  const std::uint32_t Certain = SettleCorners(C, Columns(World), true, Out);
+  Out.Exact |= Candidates & ~Certain;
+  Out.Settled = Candidates & Certain & ~SortModelCorners(Out, Band);
+}
+
+BROMMEL_AVX2 void ScreenSkyAvx2(std::span<const Triangle, BatchSize> View,
+                                std::span<const Triangle, BatchSize> World, std::size_t Count,
+                                RowBand Band, ScreenedBatch& Out) {
+  std::uint32_t Near;
+  const Corners C = LoadCorners(Columns(View), Count, Near);
+  Out.Settled = Out.Exact = 0;
+  std::uint32_t Candidates = Near;
+  if (Candidates != 0) Candidates &= ~OffScreen(C);
+  if (Candidates == 0) return;
+  const std::uint32_t Certain = SettleCorners(C, Columns(World), false, Out);
+  Out.Exact = Candidates & ~Certain;
+  Out.Settled = Candidates & Certain & ~SettleMisses(Out, Band);
+}
+
+}  // namespace brommel::kernels

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -134,6 +135,11 @@ EnvCorner EdgePoint(const EnvCorner& A, const EnvCorner& B, std::int32_t Row) {
 // Screen corners of the current frame's vertices, computed once per vertex
 // (the same values every face sharing the vertex would compute).
 std::array<EnvCorner, MaxMeshVertices> VertexCorners;
+// A vertex's corner is worked out when the first face that is drawn needs
+// it: vertices of faces turned away cost nothing. CornerDraw counts the mesh
+// draws; a vertex whose CornerDrawn differs has no corner for this draw yet.
+std::array<std::uint32_t, MaxMeshVertices> CornerDrawn;
+std::uint32_t CornerDraw = 0;
 // Whether a vertex lies strictly in front of the eye (Z + ProjectionDistance < 0).
 std::array<bool, MaxMeshVertices> VertexInFront;
 
@@ -336,6 +342,11 @@ void TransformMesh(Mesh& Target) {
 }
 
 void ClearDepth(float Value) {
+  if (std::bit_cast<std::uint32_t>(Value) == 0) {
+    // +0.0 is all zero bits: the library's block clear, the fastest store there is.
+    std::memset(DepthBuffer.data(), 0, sizeof(DepthValues));
+    return;
+  }
   const __m128 value = _mm_set1_ps(Value);
   for (int i = 0; i < ScreenPixels; i += 4) _mm_storeu_ps(&DepthBuffer[i], value);
 }
@@ -382,9 +393,20 @@ void DrawMeshWith(const Mesh& Source, AngleRule Angle, Filler Fill) {
     const MeshVector& p = Source.ViewVertices[i];
     // NaN compares false, so a NaN depth counts as not in front.
     VertexInFront[i] = static_cast<Extended>(p.Z) + distance < 0;
-    if (VertexInFront[i])
-      VertexCorners[i] = ProjectVertex(p, Source.ViewNormals[i], distance, Angle);
   }
+  if (++CornerDraw == 0) {
+    // After 2^32 draws the count starts again; no stale mark may match it.
+    CornerDrawn.fill(0);
+    CornerDraw = 1;
+  }
+  const auto corner = [&](std::int32_t Vertex) -> const EnvCorner& {
+    if (CornerDrawn[Vertex] != CornerDraw) {
+      VertexCorners[Vertex] =
+          ProjectVertex(Source.ViewVertices[Vertex], Source.ViewNormals[Vertex], distance, Angle);
+      CornerDrawn[Vertex] = CornerDraw;
+    }
+    return VertexCorners[Vertex];
+  };
 
   const std::int32_t lastFace = LastUsable(Source.LastFace, MaxMeshFaces);
   for (std::int32_t f = 0; f <= lastFace; ++f) {
@@ -402,7 +424,7 @@ void DrawMeshWith(const Mesh& Source, AngleRule Angle, Filler Fill) {
     if (!(Source.ViewVertices[face.A].Z > 0)) continue;
     // A corner at or behind the eye has no meaningful projection.
     if (!VertexInFront[face.A] || !VertexInFront[face.B] || !VertexInFront[face.C]) continue;
-    Fill(VertexCorners[face.A], VertexCorners[face.B], VertexCorners[face.C]);
+    Fill(corner(face.A), corner(face.B), corner(face.C));
   }
 }
 

@@ -46,7 +46,10 @@ class FilterWidthScope {
 
 // Frames the filters start from: random words, and frames of extreme bytes
 // where a lane overflow or a lost carry would show first.
-enum class FrameKind { Random, ExtremeBytes, White };
+// DarkLeft: random rows whose first pixels (a random count, the whole row in
+// some bands) have black colour bytes under a random top byte, as a frame
+// with an object in the middle of a black screen has.
+enum class FrameKind { Random, ExtremeBytes, White, DarkLeft };
 
 void FillTestFrame(FrameKind Kind, unsigned Seed) {
   std::mt19937 random(Seed);
@@ -68,7 +71,16 @@ void FillTestFrame(FrameKind Kind, unsigned Seed) {
       case FrameKind::White:
         p = 0xFFFFFFFFu;
         break;
+      case FrameKind::DarkLeft:
+        p = random();
+        break;
     }
+  }
+  if (Kind != FrameKind::DarkLeft) return;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    const int band = y / 16;
+    const int black = band % 5 == 0 ? ScreenWidth : static_cast<int>(random() % 300);
+    for (int x = 0; x < black; ++x) FrameBuffer[y * ScreenWidth + x] &= 0xFF000000u;
   }
 }
 
@@ -114,7 +126,7 @@ TEST(FastFilters, ByteArgumentFiltersMatchForEveryValue) {
     ExpectFilterMatches("SmearBoth", SmearBoth, reference::SmearBoth, amount, FrameKind::Random,
                         seed);
   }
-  for (const FrameKind kind : {FrameKind::ExtremeBytes, FrameKind::White}) {
+  for (const FrameKind kind : {FrameKind::ExtremeBytes, FrameKind::White, FrameKind::DarkLeft}) {
     for (const std::uint8_t amount : {0, 1, 127, 128, 233, 254, 255}) {
       ExpectFilterMatches("FadeFrame", FadeFrame, reference::FadeFrame, amount, kind, 7);
       ExpectFilterMatches("SmearRight", SmearRight, reference::SmearRight, amount, kind, 7);

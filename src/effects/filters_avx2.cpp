@@ -107,16 +107,38 @@ BROMMEL_AVX2 inline void SmearBlockLeft(ColumnBlock& Columns, __m256i& Right, St
   for (int c = Last; c >= 0; --c) Right = Columns[c] = WeighLanes(Columns[c], Right, W);
 }
 
+// The first column, a multiple of eight, at or after which some pixel of
+// the band's rows has a colour byte set; ScreenWidth when none has.
+BROMMEL_AVX2 int FirstColouredColumn(int Y0) {
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  for (int x = 0; x < ScreenWidth; x += 8) {
+    __m256i any = _mm256_setzero_si256();
+    for (int y = Y0; y < Y0 + SmearRows; ++y) {
+      any = _mm256_or_si256(any, LoadEight(y * ScreenWidth + x));
+    }
+    if (!_mm256_testz_si256(any, colour)) return x;
+  }
+  return ScreenWidth;
+}
+
+// A rightward step from a black pixel onto a black pixel stays black, so the
+// black columns at the left of a band keep their values and the walk starts
+// at the first block with colour, from a black left neighbour.
 BROMMEL_AVX2 void SmearBandRight(int Y0, StepWeights W) {
   __m256i left[SmearRowQuads];
-  for (int q = 0; q < SmearRowQuads; ++q) {
-    ColumnBlock columns;
-    LoadColumns(Y0 + 4 * q, 0, columns);
-    left[q] = columns[0];  // column 0 is never rewritten
-    SmearBlockRight<1>(columns, left[q], W);
-    StoreColumns(Y0 + 4 * q, 0, columns);
+  const int start = FirstColouredColumn(Y0);
+  if (start == 0) {
+    for (int q = 0; q < SmearRowQuads; ++q) {
+      ColumnBlock columns;
+      LoadColumns(Y0 + 4 * q, 0, columns);
+      left[q] = columns[0];  // column 0 is never rewritten
+      SmearBlockRight<1>(columns, left[q], W);
+      StoreColumns(Y0 + 4 * q, 0, columns);
+    }
+  } else {
+    for (__m256i& l : left) l = _mm256_setzero_si256();
   }
-  for (int x = 4; x < ScreenWidth; x += 4) {
+  for (int x = start == 0 ? 4 : start; x < ScreenWidth; x += 4) {
     for (int q = 0; q < SmearRowQuads; ++q) {
       ColumnBlock columns;
       LoadColumns(Y0 + 4 * q, x, columns);

@@ -275,5 +275,47 @@ TEST_F(EnvFastTest, MeshDrawMatchesThePlainDraw) {
   }
 }
 
+// A face taller than 2^31 rows (corners almost on the eye plane) takes the
+// plain filler, which writes the frame at once, after an ordinary face has
+// drawn the same pixels: the later face, nearer everywhere, must keep them.
+TEST_F(EnvFastTest, TallFaceOverAnEarlierFaceKeepsItsPixels) {
+  auto mesh = std::make_unique<Mesh>();
+  constexpr double NearEye = 329.999;  // 0.001 in front of the eye at 330
+  mesh->LastVertex = 5;
+  mesh->Vertices[0] = {-300, -300, 1};  // corner A in front of Z = 0
+  mesh->Vertices[1] = {300, -300, 1};
+  mesh->Vertices[2] = {0, 300, 1};
+  mesh->Vertices[3] = {0, -6060, NearEye};                        // projects to row -2e9
+  mesh->Vertices[4] = {200 * (330 - NearEye) / 330, 0, NearEye};  // column 456, row 192
+  mesh->Vertices[5] = {0, 6060, NearEye};                         // projects to row 2e9
+  // The two faces read different map pixels.
+  for (int i = 0; i <= mesh->LastVertex; ++i) mesh->Normals[i] = {i < 3 ? 0.0 : 0.5, 0, 1};
+  mesh->LastFace = 1;
+  mesh->Faces[0] = {0, 1, 2};
+  mesh->Faces[1] = {3, 4, 5};
+  ProjectionDistance = -330.0f;
+  SetObjectMatrix(0, 0, 0, 1, 1, 1);
+  TransformMesh(*mesh);
+  ClearDepth(0.0f);
+  FrameBuffer.fill(0);
+  ExpectSameDraw([&] { DrawEnvMesh(*mesh); }, [&] { DrawEnvMeshReference(*mesh); },
+                 "tall face over an ordinary one");
+  // The tall face did cover pixels the first face had drawn.
+  FrameBuffer.fill(0);
+  ClearDepth(0.0f);
+  mesh->LastFace = 0;
+  DrawEnvMesh(*mesh);
+  const FramePixels first = FrameBuffer;
+  FrameBuffer.fill(0);
+  ClearDepth(0.0f);
+  mesh->Faces[0] = {3, 4, 5};
+  DrawEnvMesh(*mesh);
+  int shared = 0;
+  for (int i = 0; i < ScreenPixels; ++i) {
+    shared += first[i] != 0 && FrameBuffer[i] != 0 && first[i] != FrameBuffer[i];
+  }
+  EXPECT_GT(shared, 100);
+}
+
 }  // namespace
 }  // namespace brommel

@@ -46,7 +46,13 @@ class FilterWidthScope {
 
 // Frames the filters start from: random words, and frames of extreme bytes
 // where a lane overflow or a lost carry would show first.
-enum class FrameKind { Random, ExtremeBytes, White };
+// DarkLeft: random rows whose first pixels (a random count, the whole row in
+// some bands) have black colour bytes under a random top byte, as a frame
+// with an object in the middle of a black screen has.
+// BlackPatches: random pixels with black colour bytes (top bytes kept) in
+// about half of the cells of a 12x10 grid, so that units of the warp plan
+// read all-black, partly black and coloured pixels.
+enum class FrameKind { Random, ExtremeBytes, White, DarkLeft, BlackPatches };
 
 void FillTestFrame(FrameKind Kind, unsigned Seed) {
   std::mt19937 random(Seed);
@@ -68,7 +74,28 @@ void FillTestFrame(FrameKind Kind, unsigned Seed) {
       case FrameKind::White:
         p = 0xFFFFFFFFu;
         break;
+      case FrameKind::DarkLeft:
+      case FrameKind::BlackPatches:
+        p = random();
+        break;
     }
+  }
+  if (Kind == FrameKind::BlackPatches) {
+    constexpr int CellWidth = 12, CellHeight = 10;
+    const int columns = (ScreenWidth + CellWidth - 1) / CellWidth;
+    const int rows = (ScreenHeight + CellHeight - 1) / CellHeight;
+    std::vector<bool> black(static_cast<std::size_t>(columns * rows));
+    for (std::size_t c = 0; c < black.size(); ++c) black[c] = random() % 2 == 0;
+    for (int i = 0; i < ScreenPixels; ++i) {
+      const int cell = i / ScreenWidth / CellHeight * columns + i % ScreenWidth / CellWidth;
+      if (black[static_cast<std::size_t>(cell)]) FrameBuffer[i] &= 0xFF000000u;
+    }
+  }
+  if (Kind != FrameKind::DarkLeft) return;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    const int band = y / 16;
+    const int black = band % 5 == 0 ? ScreenWidth : static_cast<int>(random() % 300);
+    for (int x = 0; x < black; ++x) FrameBuffer[y * ScreenWidth + x] &= 0xFF000000u;
   }
 }
 
@@ -114,7 +141,7 @@ TEST(FastFilters, ByteArgumentFiltersMatchForEveryValue) {
     ExpectFilterMatches("SmearBoth", SmearBoth, reference::SmearBoth, amount, FrameKind::Random,
                         seed);
   }
-  for (const FrameKind kind : {FrameKind::ExtremeBytes, FrameKind::White}) {
+  for (const FrameKind kind : {FrameKind::ExtremeBytes, FrameKind::White, FrameKind::DarkLeft}) {
     for (const std::uint8_t amount : {0, 1, 127, 128, 233, 254, 255}) {
       ExpectFilterMatches("FadeFrame", FadeFrame, reference::FadeFrame, amount, kind, 7);
       ExpectFilterMatches("SmearRight", SmearRight, reference::SmearRight, amount, kind, 7);
@@ -358,9 +385,10 @@ std::string PlanLeavesFrame(const WarpPlan& Plan) {
 
 // WarpBlend(Amount) against the table walk on one random frame, through the
 // plan of PrepareWarpTables when Prepared, else walking the tables in windows.
-std::string CompareWarpBlend(std::int32_t Amount, unsigned FrameSeed, bool Prepared) {
+std::string CompareWarpBlend(std::int32_t Amount, unsigned FrameSeed, bool Prepared,
+                             FrameKind Kind = FrameKind::Random) {
   if (WarpPlanIsCurrent() != Prepared) return "the plan is not used as it should be";
-  FillTestFrame(FrameKind::Random, FrameSeed);
+  FillTestFrame(Kind, FrameSeed);
   const std::string mismatch =
       CompareFilters([&] { reference::WarpBlend(Amount); }, [&] { WarpBlend(Amount); });
   return mismatch.empty() ? mismatch : (Prepared ? "plan, " : "windows, ") + mismatch;
@@ -382,9 +410,12 @@ TEST(FastFilters, WarpBlendMatchesOnHazardousTables) {
       }
       for (std::size_t k = 0; k < amounts.size(); ++k) {
         const auto frame_seed = static_cast<unsigned>(400 + k);
-        ASSERT_EQ(CompareWarpBlend(amounts[k], frame_seed, prepared), "")
-            << "WarpBlend(" << amounts[k] << "), table kind " << static_cast<int>(kind) << " seed "
-            << table_seed << ", frame seed " << frame_seed;
+        for (const FrameKind frame : {FrameKind::Random, FrameKind::BlackPatches}) {
+          ASSERT_EQ(CompareWarpBlend(amounts[k], frame_seed, prepared, frame), "")
+              << "WarpBlend(" << amounts[k] << "), table kind " << static_cast<int>(kind)
+              << " seed " << table_seed << ", frame kind " << static_cast<int>(frame) << " seed "
+              << frame_seed;
+        }
       }
     }
   }
@@ -435,8 +466,11 @@ TEST(FastFilters, WarpBlendMatchesOnTheContentPackTable) {
   PrepareWarpTables();
   for (const std::int32_t amount : {0, 1, 128, 200, 245, 255, 256}) {
     const auto frame_seed = static_cast<unsigned>(500 + amount);
-    ASSERT_EQ(CompareWarpBlend(amount, frame_seed, true), "")
-        << "WarpBlend(" << amount << ") on " << file << ", frame seed " << frame_seed;
+    for (const FrameKind frame : {FrameKind::Random, FrameKind::BlackPatches}) {
+      ASSERT_EQ(CompareWarpBlend(amount, frame_seed, true, frame), "")
+          << "WarpBlend(" << amount << ") on " << file << ", frame kind " << static_cast<int>(frame)
+          << " seed " << frame_seed;
+    }
   }
   ResetWarpTables();
 #else

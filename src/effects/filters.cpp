@@ -90,17 +90,39 @@ inline void SmearBlockLeft(ColumnBlock& Columns, __m128i& Right, StepWeights W) 
   for (int c = Last; c >= 0; --c) Right = Columns[c] = WeighLanes(Columns[c], Right, W);
 }
 
-// The rightward pass over one band of SmearRows rows, written back.
+// The first column, a multiple of four, at or after which some pixel of the
+// band's rows has a colour byte set; ScreenWidth when none has.
+int FirstColouredColumn(int Y0) {
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  for (int x = 0; x < ScreenWidth; x += 4) {
+    __m128i any = _mm_setzero_si128();
+    for (int y = Y0; y < Y0 + SmearRows; ++y)
+      any = _mm_or_si128(any, LoadFour(y * ScreenWidth + x));
+    const __m128i black = _mm_cmpeq_epi32(_mm_and_si128(any, colour), _mm_setzero_si128());
+    if (_mm_movemask_epi8(black) != 0xFFFF) return x;
+  }
+  return ScreenWidth;
+}
+
+// The rightward pass over one band of SmearRows rows, written back. A step
+// from a black pixel onto a black pixel stays black, so the black columns at
+// the left of the band keep their values and the walk starts at the first
+// block with colour, from a black left neighbour.
 void SmearBandRight(int Y0, StepWeights W) {
   __m128i left[SmearRowPairs];
-  for (int p = 0; p < SmearRowPairs; ++p) {
-    ColumnBlock columns;
-    LoadColumns(Y0 + 2 * p, 0, columns);
-    left[p] = columns[0];  // column 0 is never rewritten
-    SmearBlockRight<1>(columns, left[p], W);
-    StoreColumns(Y0 + 2 * p, 0, columns);
+  const int start = FirstColouredColumn(Y0);
+  if (start == 0) {
+    for (int p = 0; p < SmearRowPairs; ++p) {
+      ColumnBlock columns;
+      LoadColumns(Y0 + 2 * p, 0, columns);
+      left[p] = columns[0];  // column 0 is never rewritten
+      SmearBlockRight<1>(columns, left[p], W);
+      StoreColumns(Y0 + 2 * p, 0, columns);
+    }
+  } else {
+    for (__m128i& l : left) l = _mm_setzero_si128();
   }
-  for (int x = 4; x < ScreenWidth; x += 4) {
+  for (int x = start == 0 ? 4 : start; x < ScreenWidth; x += 4) {
     for (int p = 0; p < SmearRowPairs; ++p) {
       ColumnBlock columns;
       LoadColumns(Y0 + 2 * p, x, columns);

@@ -107,16 +107,38 @@ BROMMEL_AVX2 inline void SmearBlockLeft(ColumnBlock& Columns, __m256i& Right, St
   for (int c = Last; c >= 0; --c) Right = Columns[c] = WeighLanes(Columns[c], Right, W);
 }
 
+// The first column, a multiple of eight, at or after which some pixel of
+// the band's rows has a colour byte set; ScreenWidth when none has.
+BROMMEL_AVX2 int FirstColouredColumn(int Y0) {
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  for (int x = 0; x < ScreenWidth; x += 8) {
+    __m256i any = _mm256_setzero_si256();
+    for (int y = Y0; y < Y0 + SmearRows; ++y) {
+      any = _mm256_or_si256(any, LoadEight(y * ScreenWidth + x));
+    }
+    if (!_mm256_testz_si256(any, colour)) return x;
+  }
+  return ScreenWidth;
+}
+
+// A rightward step from a black pixel onto a black pixel stays black, so the
+// black columns at the left of a band keep their values and the walk starts
+// at the first block with colour, from a black left neighbour.
 BROMMEL_AVX2 void SmearBandRight(int Y0, StepWeights W) {
   __m256i left[SmearRowQuads];
-  for (int q = 0; q < SmearRowQuads; ++q) {
-    ColumnBlock columns;
-    LoadColumns(Y0 + 4 * q, 0, columns);
-    left[q] = columns[0];  // column 0 is never rewritten
-    SmearBlockRight<1>(columns, left[q], W);
-    StoreColumns(Y0 + 4 * q, 0, columns);
+  const int start = FirstColouredColumn(Y0);
+  if (start == 0) {
+    for (int q = 0; q < SmearRowQuads; ++q) {
+      ColumnBlock columns;
+      LoadColumns(Y0 + 4 * q, 0, columns);
+      left[q] = columns[0];  // column 0 is never rewritten
+      SmearBlockRight<1>(columns, left[q], W);
+      StoreColumns(Y0 + 4 * q, 0, columns);
+    }
+  } else {
+    for (__m256i& l : left) l = _mm256_setzero_si256();
   }
-  for (int x = 4; x < ScreenWidth; x += 4) {
+  for (int x = start == 0 ? 4 : start; x < ScreenWidth; x += 4) {
     for (int q = 0; q < SmearRowQuads; ++q) {
       ColumnBlock columns;
       LoadColumns(Y0 + 4 * q, x, columns);
@@ -296,10 +318,27 @@ BROMMEL_AVX2 void MakeTileWeights(std::uint32_t Amount) {
 // far*Far) >> 8 with one of Near and Far zero (both for a kept pixel, whose
 // Own is 256), so the chain from column to column is one multiply, two adds
 // and a shift.
+// Every colour byte zero in the pixels a tile reads: its eight columns and
+// the four before it in walking direction (at column BeforeX), four rows.
+// A blend of black with black is black and top bytes are kept, so such a
+// tile leaves the frame as it is.
+BROMMEL_AVX2 inline bool AllBlack(int Y, int X, int BeforeX) {
+  __m256i any = _mm256_setzero_si256();
+  __m128i anyBefore = _mm_setzero_si128();
+  for (int r = 0; r < WarpTileRows; ++r) {
+    any = _mm256_or_si256(any, LoadEight((Y + r) * ScreenWidth + X));
+    anyBefore = _mm_or_si128(anyBefore, LoadFour((Y + r) * ScreenWidth + BeforeX));
+  }
+  any = _mm256_or_si256(any, _mm256_castsi128_si256(anyBefore));
+  return _mm256_testz_si256(any, _mm256_set1_epi32(0x00FFFFFF)) != 0;
+}
+
 template <bool Rightwards>
 BROMMEL_AVX2 inline void RunWarpTile(const WarpTile& Tile) {
   static_assert(WarpTileRows == 4 && WarpTileColumns == 8);
   const int y = Tile.First / ScreenWidth, x = Tile.First % ScreenWidth;
+  const int beforeX = Rightwards ? x - 4 : x + WarpTileColumns;
+  if (AllBlack(y, x, beforeX)) return;
   ColumnBlock columns[2], before;
   LoadColumns(y, x, columns[0]);
   LoadColumns(y, x + 4, columns[1]);
@@ -438,14 +477,17 @@ BROMMEL_AVX2 void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount) {
   const std::span<const std::int32_t> targets(Plan.PairTargets), sources(Plan.PairSources);
   if (!Plan.Tiles.empty()) MakeTileWeights(Amount);
   const auto* frame = reinterpret_cast<const int*>(FrameBuffer.data());
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
   std::int32_t block = 0, gathered = 0, tile = 0, pair = 0;
   for (const WarpStep& step : Plan.Steps) {
     for (; block < step.BlocksEnd; ++block) {
       // Kept lanes blend with themselves, which leaves them as they are.
       const WarpBlock& b = Plan.Blocks[block];
       const __m256i own = LoadEight(b.First);
-      const __m256i other =
-          _mm256_blendv_epi8(LoadEight(b.First + b.Offset), own, LaneMask(b.KeepLanes));
+      const __m256i source = LoadEight(b.First + b.Offset);
+      // Black blended with black stays black (top bytes are kept).
+      if (_mm256_testz_si256(_mm256_or_si256(own, source), colour)) continue;
+      const __m256i other = _mm256_blendv_epi8(source, own, LaneMask(b.KeepLanes));
       StoreEight(b.First, BlendEight(own, other, weights));
     }
     for (; gathered < step.GatheredBlocksEnd; ++gathered) {

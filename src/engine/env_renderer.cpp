@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -134,10 +135,21 @@ EnvCorner EdgePoint(const EnvCorner& A, const EnvCorner& B, std::int32_t Row) {
 // Screen corners of the current frame's vertices, computed once per vertex
 // (the same values every face sharing the vertex would compute).
 std::array<EnvCorner, MaxMeshVertices> VertexCorners;
+// A vertex's corner is worked out when the first face that is drawn needs
+// it: vertices of faces turned away cost nothing. CornerDraw counts the mesh
+// draws; a vertex whose CornerDrawn differs has no corner for this draw yet.
+std::array<std::uint32_t, MaxMeshVertices> CornerDrawn;
+std::uint32_t CornerDraw = 0;
 // Whether a vertex lies strictly in front of the eye (Z + ProjectionDistance < 0).
 std::array<bool, MaxMeshVertices> VertexInFront;
 
 using AngleRule = float (*)(float);
+
+// Map reads of a whole mesh draw collected and done at its end (AVX2 spans
+// only; see PendingMapIndex): Begin returns whether they are collected.
+bool BeginPendingMapReads();
+void EndPendingMapReads();
+void ForgetPendingMapRead(std::int32_t Pixel);
 
 EnvCorner ProjectVertex(const MeshVector& P, const MeshVector& N, Extended Distance,
                         AngleRule Angle) {
@@ -330,6 +342,11 @@ void TransformMesh(Mesh& Target) {
 }
 
 void ClearDepth(float Value) {
+  if (std::bit_cast<std::uint32_t>(Value) == 0) {
+    // +0.0 is all zero bits: the library's block clear, the fastest store there is.
+    std::memset(DepthBuffer.data(), 0, sizeof(DepthValues));
+    return;
+  }
   const __m128 value = _mm_set1_ps(Value);
   for (int i = 0; i < ScreenPixels; i += 4) _mm_storeu_ps(&DepthBuffer[i], value);
 }
@@ -376,9 +393,20 @@ void DrawMeshWith(const Mesh& Source, AngleRule Angle, Filler Fill) {
     const MeshVector& p = Source.ViewVertices[i];
     // NaN compares false, so a NaN depth counts as not in front.
     VertexInFront[i] = static_cast<Extended>(p.Z) + distance < 0;
-    if (VertexInFront[i])
-      VertexCorners[i] = ProjectVertex(p, Source.ViewNormals[i], distance, Angle);
   }
+  if (++CornerDraw == 0) {
+    // After 2^32 draws the count starts again; no stale mark may match it.
+    CornerDrawn.fill(0);
+    CornerDraw = 1;
+  }
+  const auto corner = [&](std::int32_t Vertex) -> const EnvCorner& {
+    if (CornerDrawn[Vertex] != CornerDraw) {
+      VertexCorners[Vertex] =
+          ProjectVertex(Source.ViewVertices[Vertex], Source.ViewNormals[Vertex], distance, Angle);
+      CornerDrawn[Vertex] = CornerDraw;
+    }
+    return VertexCorners[Vertex];
+  };
 
   const std::int32_t lastFace = LastUsable(Source.LastFace, MaxMeshFaces);
   for (std::int32_t f = 0; f <= lastFace; ++f) {
@@ -396,7 +424,7 @@ void DrawMeshWith(const Mesh& Source, AngleRule Angle, Filler Fill) {
     if (!(Source.ViewVertices[face.A].Z > 0)) continue;
     // A corner at or behind the eye has no meaningful projection.
     if (!VertexInFront[face.A] || !VertexInFront[face.B] || !VertexInFront[face.C]) continue;
-    Fill(VertexCorners[face.A], VertexCorners[face.B], VertexCorners[face.C]);
+    Fill(corner(face.A), corner(face.B), corner(face.C));
   }
 }
 
@@ -429,7 +457,9 @@ bool SpanVisible(std::int32_t XA, std::int32_t XB) {
 }  // namespace
 
 void DrawEnvMesh(const Mesh& Source) {
+  const bool deferred = BeginPendingMapReads();
   DrawMeshWith(Source, AngleFromCosine, FillEnvTriangle);
+  if (deferred) EndPendingMapReads();
 }
 
 void DrawEnvMeshReference(const Mesh& Source) {
@@ -611,6 +641,22 @@ class SpanGroups {
 // span's end from touching memory.
 constexpr int WideGroup = 8;
 
+// While a whole mesh is drawn with AVX2 the spans only note, per pixel, which
+// map pixel the last passing depth test chose, and the map is read once at
+// the end (ResolvePendingMapReads). The frame is the same; the depth test of
+// the next span no longer waits behind frame writes that wait for the map.
+// NoPendingRead marks a pixel without a pending read; outside a mesh draw
+// every entry holds it. The bounds cover every pixel with a pending read.
+constexpr std::int32_t NoPendingRead = -1;
+alignas(32) std::array<std::int32_t, ScreenPixels> PendingMapIndex = [] {
+  std::array<std::int32_t, ScreenPixels> pending{};
+  pending.fill(NoPendingRead);
+  return pending;
+}();
+bool Deferred = false;
+std::int32_t PendingTop = ScreenHeight, PendingBottom = -1;
+std::int32_t PendingLeft = ScreenWidth, PendingRight = -1;
+
 // A window of eight lane masks: the first n lanes of &LeadingWide[8 - n].
 alignas(32) const std::int32_t LeadingWide[2 * WideGroup] = {-1, -1, -1, -1, -1, -1, -1, -1,
                                                              0,  0,  0,  0,  0,  0,  0,  0};
@@ -671,11 +717,43 @@ __attribute__((target("avx2"))) void DrawSpanWide(std::int32_t First, std::int32
         mapFrom, _mm256_add_epi32(
                      _mm256_slli_epi32(WideMapSteps(steps0, steps4, vSlope, vNudge), MapRowShift),
                      WideMapSteps(steps0, steps4, uSlope, uNudge)));
+    if (Deferred) {
+      _mm256_maskstore_epi32(&PendingMapIndex[First + step], nearer, index);
+      continue;
+    }
     const __m256i map = _mm256_mask_i32gather_epi32(
         _mm256_setzero_si256(), reinterpret_cast<const int*>(ReflectionMap.data()), index, nearer,
         sizeof(Pixel));
     _mm256_maskstore_epi32(reinterpret_cast<int*>(&FrameBuffer[First + step]), nearer, map);
   }
+}
+
+// The pixels of the pending map reads, gathered from ReflectionMap into
+// FrameBuffer over the rows and columns the spans touched, eight at a time;
+// PendingMapIndex is left all NoPendingRead again.
+__attribute__((target("avx2"))) void ResolvePendingMapReads() {
+  if (PendingTop > PendingBottom) return;
+  const __m256i none = _mm256_set1_epi32(NoPendingRead);
+  const std::int32_t left = PendingLeft & ~(WideGroup - 1);
+  for (std::int32_t y = PendingTop; y <= PendingBottom; ++y) {
+    for (std::int32_t x = left; x <= PendingRight; x += WideGroup) {
+      const std::int32_t at = y * ScreenWidth + x;
+      auto* const pendingAt = reinterpret_cast<__m256i*>(&PendingMapIndex[at]);
+      const __m256i index = _mm256_load_si256(pendingAt);
+      const __m256i drawn = _mm256_cmpgt_epi32(index, none);
+      if (_mm256_testz_si256(drawn, drawn)) continue;
+      _mm256_store_si256(pendingAt, none);
+      const __m256i map = _mm256_mask_i32gather_epi32(
+          _mm256_setzero_si256(), reinterpret_cast<const int*>(ReflectionMap.data()), index, drawn,
+          sizeof(Pixel));
+      auto* const frameAt = reinterpret_cast<__m256i*>(&FrameBuffer[at]);
+      _mm256_storeu_si256(frameAt, _mm256_blendv_epi8(_mm256_loadu_si256(frameAt), map, drawn));
+    }
+  }
+  PendingTop = ScreenHeight;
+  PendingBottom = -1;
+  PendingLeft = ScreenWidth;
+  PendingRight = -1;
 }
 
 const bool ProcessorHasAvx2 = [] {
@@ -695,6 +773,12 @@ void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA,
   const IntegerRamp v = MakeIntegerRamp(VA, VB, width);
   const std::int32_t first = Y * ScreenWidth + XA;
   if (ProcessorHasAvx2 && WideSpansAllowed) {
+    if (Deferred) {
+      PendingTop = std::min(PendingTop, Y);
+      PendingBottom = std::max(PendingBottom, Y);
+      PendingLeft = std::min(PendingLeft, XA);
+      PendingRight = std::max(PendingRight, XB);
+    }
     DrawSpanWide(first, width, depth, u, v);
     return;
   }
@@ -723,6 +807,25 @@ void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA,
   }
 }
 
+namespace {
+
+bool BeginPendingMapReads() {
+  Deferred = ProcessorHasAvx2 && WideSpansAllowed;
+  return Deferred;
+}
+
+void EndPendingMapReads() {
+  Deferred = false;
+  ResolvePendingMapReads();
+}
+
+// A pixel written at once drops any read still pending for it.
+void ForgetPendingMapRead(std::int32_t Pixel) {
+  PendingMapIndex[Pixel] = NoPendingRead;
+}
+
+}  // namespace
+
 void AllowWideEnvSpans(bool Allowed) {
   WideSpansAllowed = Allowed;
 }
@@ -744,6 +847,7 @@ void DrawEnvSpanReference(std::int32_t Y, std::int32_t XA, float DepthA, std::in
       const std::int32_t u = (UB - UA) * step / width + UA;
       const std::int32_t v = (VB - VA) * step / width + VA;
       FrameBuffer[row + x] = ReflectionMap[v * ReflectionWidth + u];
+      ForgetPendingMapRead(row + x);
     }
   }
 }

@@ -24,13 +24,25 @@ void DrawFlight(const TriangleList& Model, const ModelTexture& Texture, const Ca
 
 // Inverts the colour bytes of every FrameBuffer pixel; the top byte stays.
 void InvertFrame();
+void InvertFrameReference();
 
 // For each pixel p of the Width x Height picture (row pitch Pitch) that is not
 // 0, the FrameBuffer pixel at (Left + x, Top + y) := AddSaturated(it, p), or
-// SubSaturated(it, p). The picture must lie inside the screen.
+// SubSaturated(it, p). The picture must lie inside the screen. These run
+// whole vectors of pixels (a zero pixel changes nothing under either
+// operation); the Reference forms go pixel by pixel and give the same frame.
 void AddPicture(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
                 int Top);
 void SubtractPicture(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
                      int Top);
+void AddPictureReference(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
+                         int Top);
+void SubtractPictureReference(std::span<const Pixel> Picture, int Width, int Height, int Pitch,
+                              int Left, int Top);
+
+// Full-screen Cut subtracted from the whole frame, then full-screen Added
+// added, in one pass: each pixel takes the two steps in that order, which is
+// what the two whole-frame passes give.
+void SubtractThenAddPictures(const FramePixels& Cut, const FramePixels& Added);
 
 }  // namespace brommel

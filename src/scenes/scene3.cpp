@@ -40,8 +40,7 @@ void RenderScene3(std::int32_t T) {
   }
   if (T > FadeOutStart) WarpBlend((T - FadeOutStart) * FadeOutScale / FadeOutLength);
   EndMmx();
-  SubtractPicture(Scene3Sub, ScreenWidth, ScreenHeight, ScreenWidth, 0, 0);
-  AddPicture(Scene3New, ScreenWidth, ScreenHeight, ScreenWidth, 0, 0);
+  SubtractThenAddPictures(Scene3Sub, Scene3New);
   EndMmx();
 }
 

@@ -335,11 +335,13 @@ namespace {
 // multiply-add, a reciprocal and a product: three roundings of 2^-24 relative
 // (plus 2^-150 absolute where a result is subnormal, below 2^-89 after the
 // scaling by 1/W <= 2^60). The extended value goes through two roundings of
-// 2^-64. |Al| is at most the largest corner |A| (edge values lie between the
-// corners'), and |dA| at most twice it, so |q| <= Qmax = 3 max|A, B| / m.
+// 2^-64. Edge values lie between the corners', so the exact Al + dA S lies
+// between Al and Al + dA, which is Ar up to the rounding of dA (2^-24 of at
+// most twice the largest corner |A|): |q| <= Qmax = 1.001 max|A, B| / m.
 // Both estimates lie within Bound = 3.1 2^-24 Qmax + 2^-30 of the exact
 // quotient; a lane whose q lies within 1/2 - Bound of an integer rounds as
-// the extended value does. Qmax < 2^14 keeps the texel coordinates within
+// the extended value does (Qmax is taken as the power of two above it, 2^12
+// or 2^14). Qmax < 2^14 keeps the texel coordinates within
 // 16 bits for the index product and the float subtraction q - R(q) exact.
 constexpr std::int64_t ExactSpanWidthLimit = std::int64_t{1} << 15;
 
@@ -361,11 +363,14 @@ struct ExactSpanTerms {
       MaxAB = std::max(
           {MaxAB, std::fabs(static_cast<double>(V.A)), std::fabs(static_cast<double>(V.B))});
     }
-    // Rounded up: the double quotient is within 2^-53 relative.
-    const double Qmax = 3 * MaxAB / MinW * (1 + 0x1p-50);
-    if (!(Qmax < 0x1p14)) return;
-    const double Bound = 0x1p-24 * 3.1 * Qmax + 0x1p-30;
-    // Below 0.5 - Bound: the float spacing there is 2^-25.
+    // Qmax below 2^12 (most triangles: texel coordinates up to 1279 and
+    // depths within a factor of two) or below 2^14, tested by products
+    // without a division (MinW times a power of two is exact in double
+    // precision, and 1.001 leaves room for the rounding of the other).
+    const double Limit = 1.001 * MaxAB < 0x1p12 * MinW ? 0x1p12 : 0x1p14;
+    if (!(1.001 * MaxAB < Limit * MinW)) return;
+    // Below 0.5 - Bound for Qmax < Limit: the float spacing there is 2^-25.
+    const double Bound = 0x1p-24 * 3.1 * Limit + 0x1p-30;
     Threshold = _mm256_set1_ps(static_cast<float>(0.5 - Bound - 0x1p-25));
     Usable = true;
   }

@@ -60,7 +60,8 @@ void BM_ModelFill(benchmark::State& State) {
   for (auto _ : State) {
     State.PauseTiming();
     SceneProcedures[scene](times[next]);
-    next = (next + 1) % times.size();
+    // Every other frame, so that the 580 iterations cover the whole scene.
+    next = (next + 2) % times.size();
     SkyEnabled = false;
     State.ResumeTiming();
     double fastest = 1e9;

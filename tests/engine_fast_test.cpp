@@ -551,13 +551,17 @@ FillerTriangle ExactPathTriangle(Random& R) {
   const int Height = Between(R, 1, 40);
   const int Left = Span == 1 ? Between(R, -(1 << 15), 500) : Between(R, -30, 530);
   const int Top = Between(R, -20, 400);
-  // Texel coordinates around the 2^14 limit of Qmax = 3 max|U W| / min W,
-  // or small enough for most texels to sit near half-integers.
+  // Texel coordinates around the tiers of Qmax = 1.001 max|U W| / min W
+  // (2^12 and the limit 2^14, with depths up to a factor of two apart), past
+  // the 16 bits of the fast index product, or small enough for most texels
+  // to sit near half-integers.
   const auto Texel = [&] {
-    switch (Between(R, 0, 4)) {
+    switch (Between(R, 0, 5)) {
       case 0:
-        return Between(R, 2700, 2800);
+        return Between(R, 2700, 4200);
       case 1:
+        return Chance(R, 0.5) ? Between(R, 8000, 16500) : Between(R, 30000, 40000);
+      case 2:
         return Between(R, 0, 3);
       default:
         return Between(R, 0, 1279);

@@ -669,6 +669,66 @@ TEST(FastEngine, InverseDepthNearMidpointsIsNotTakenForATie) {
   });
 }
 
+// Triangles made for the exact span path of the fast filler (corner depths
+// within a factor of two, texel coordinates below 2^14, spans up to 2^15
+// columns) and for its edges: depth ratios at and just beyond two, texel
+// ranges at and just beyond the limit, spans just under and over 2^15 wide,
+// small spans of every width up to 17, texel coordinates near half-integers.
+FillerTriangle ExactPathTriangle(Random& R) {
+  FillerTriangle T;
+  const float Near = Uniform(R, 0.0005, 0.25);
+  const int Ratio = Between(R, 0, 5);
+  const float Far = Ratio == 0   ? Near * 2
+                    : Ratio == 1 ? std::nextafter(Near * 2, 1.0f)
+                    : Ratio == 2 ? Near
+                                 : Near * Uniform(R, 1, 2);
+  const int Span = Between(R, 0, 5);
+  const int Width = Span == 0   ? Between(R, 1, 17)
+                    : Span == 1 ? (1 << 15) + Between(R, -1, 1)
+                    : Span == 2 ? Between(R, 1, 2000)
+                                : Between(R, 1, 60);
+  const int Height = Between(R, 1, 40);
+  const int Left = Span == 1 ? Between(R, -(1 << 15), 500) : Between(R, -30, 530);
+  const int Top = Between(R, -20, 400);
+  // Texel coordinates around the tiers of Qmax = 1.001 max|U W| / min W
+  // (2^12 and the limit 2^14, with depths up to a factor of two apart), past
+  // the 16 bits of the fast index product, or small enough for most texels
+  // to sit near half-integers.
+  const auto Texel = [&] {
+    switch (Between(R, 0, 5)) {
+      case 0:
+        return Between(R, 2700, 4200);
+      case 1:
+        return Chance(R, 0.5) ? Between(R, 8000, 16500) : Between(R, 30000, 40000);
+      case 2:
+        return Between(R, 0, 3);
+      default:
+        return Between(R, 0, 1279);
+    }
+  };
+  T.C[0] = {Left, Top, Texel(), Texel(), Near};
+  T.C[1] = {Left + Width, Top + Between(R, -1, 1) * Between(R, 0, Height), Texel(), Texel(), Far};
+  T.C[2] = {Left + Between(R, 0, Width), Top + Height, Texel(), Texel(),
+            Chance(R, 0.5) ? Near : Far};
+  if (Chance(R, 0.5)) std::swap(T.C[0], T.C[2]);
+  return T;
+}
+
+TEST(FastEngine, ModelFillerExactSpansMatchReference) {
+  ForEachKernels([] {
+    for (std::uint64_t Seed = 1; Seed <= 4; ++Seed) {
+      Random R(Seed);
+      FillRandomTextures(R, TestTexture());
+      FillRandomScreen(R);
+      for (int i = 0; i < 150; ++i) {
+        const FillerTriangle T = ExactPathTriangle(R);
+        ASSERT_TRUE(SameScreen([&](bool Reference) { FillModel(T, TestTexture(), Reference); }))
+            << "seed " << Seed << ", triangle " << i << " " << T;
+      }
+    }
+  });
+}
+
 // Sky walks whose constant step per binade must stop exactly where the
 // float sums leave it. In the first the walk comes down onto 512 at the end
 // of a run of eight, and the next exact sum falls just below the binade; in

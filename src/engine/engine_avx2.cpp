@@ -19,6 +19,9 @@
 #include "engine/triangle_formulas.h"
 
 #define BROMMEL_AVX2 __attribute__((target("avx2")))
+// The model rows also use fused multiply-adds (every processor with AVX2 has
+// them; the AVX2 kernels are chosen only where both are present).
+#define BROMMEL_AVX2_FMA __attribute__((target("avx2,fma")))
 
 namespace brommel::kernels {
 namespace {
@@ -322,6 +325,156 @@ BROMMEL_AVX2 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& T
 
 namespace {
 
+// ------------------------------------------------------------ exact spans
+//
+// Most triangles of a scene are small and far from the viewer, so that their
+// corners' 1/z lie within a factor of two of each other. Every span of such a
+// triangle draws with a shorter exact rule:
+//
+// 1/z. Edge values are float roundings of values between the corners', and
+// span values of values between the span's ends, so every Wl, Wr and W of the
+// triangle lies in [m, 2m], m the least corner 1/z (a normal float). Then
+// Wr - Wl is exact in float (Sterbenz), and a multiple of g = ulp(m), as Wl
+// is. For a span of Width <= 2^15 columns a nonzero S = (x - xl) / Width is
+// at least 2^-15, so a multiple of 2^-38, and (Wr - Wl) S is exact in
+// extended precision and a multiple of g 2^-38. The exact sum Wl + (Wr - Wl)
+// S is below 2^2 m' (m' = 2^floor(log2 m)) and a multiple of m' 2^-61: it has
+// at most 63 significant bits, so the extended evaluation is exact and the
+// stored W is that exact sum rounded once to a float, which is what one
+// fused multiply-add of floats gives. No bound and no tie rule are needed.
+//
+// Texel coordinates. q = (Al + dA S) / W is computed as one fused
+// multiply-add, a reciprocal and a product: three roundings of 2^-24 relative
+// (plus 2^-150 absolute where a result is subnormal, below 2^-89 after the
+// scaling by 1/W <= 2^60). The extended value goes through two roundings of
+// 2^-64. Edge values lie between the corners', so the exact Al + dA S lies
+// between Al and Al + dA, which is Ar up to the rounding of dA (2^-24 of at
+// most twice the largest corner |A|): |q| <= Qmax = 1.001 max|A, B| / m.
+// Both estimates lie within Bound = 3.1 2^-24 Qmax + 2^-30 of the exact
+// quotient; a lane whose q lies within 1/2 - Bound of an integer rounds as
+// the extended value does (Qmax is taken as the power of two above it, 2^12
+// or 2^14). Qmax < 2^14 keeps the texel coordinates within
+// 16 bits for the index product and the float subtraction q - R(q) exact.
+constexpr std::int64_t ExactSpanWidthLimit = std::int64_t{1} << 15;
+
+struct ExactSpanTerms {
+  __m256 Threshold;  // 1/2 - Bound, rounded down
+  bool Usable = false;
+
+  BROMMEL_AVX2_FMA explicit ExactSpanTerms(const ModelTriangle& C) : Threshold() {
+    for (const ModelVertex& V : C) {
+      // Also refuses NaN and infinities.
+      if (!(V.W >= 0x1p-60f && V.W <= 0x1p60f)) return;
+      if (!(std::fabs(V.A) <= 0x1p100f && std::fabs(V.B) <= 0x1p100f)) return;
+    }
+    const float MinW = std::min({C[0].W, C[1].W, C[2].W});
+    const float MaxW = std::max({C[0].W, C[1].W, C[2].W});
+    if (!(MaxW <= 2 * MinW)) return;
+    double MaxAB = 0;
+    for (const ModelVertex& V : C) {
+      MaxAB = std::max(
+          {MaxAB, std::fabs(static_cast<double>(V.A)), std::fabs(static_cast<double>(V.B))});
+    }
+    // Qmax below 2^12 (most triangles: texel coordinates up to 1279 and
+    // depths within a factor of two) or below 2^14, tested by products
+    // without a division (MinW times a power of two is exact in double
+    // precision, and 1.001 leaves room for the rounding of the other).
+    const double Limit = 1.001 * MaxAB < 0x1p12 * MinW ? 0x1p12 : 0x1p14;
+    if (!(1.001 * MaxAB < Limit * MinW)) return;
+    // Below 0.5 - Bound for Qmax < Limit: the float spacing there is 2^-25.
+    const double Bound = 0x1p-24 * 3.1 * Limit + 0x1p-30;
+    Threshold = _mm256_set1_ps(static_cast<float>(0.5 - Bound - 0x1p-25));
+    Usable = true;
+  }
+};
+
+// A lane of an exact span that could not be certified: the pixel by the
+// exact per-pixel rules.
+[[gnu::noinline]] void DrawExactSpanPixel(std::int64_t Row, std::int64_t LeftX, std::int64_t RightX,
+                                          float LeftA, float DeltaA, float LeftB, float DeltaB,
+                                          float LeftW, float RightW, CoverageRow* Covered,
+                                          std::int64_t X, const ModelTexture& Texture) {
+  const ModelSpan Span = {Row,
+                          LeftX,
+                          std::max<std::int64_t>(LeftX, 0),
+                          std::min<std::int64_t>(RightX, ScreenWidth - 1),
+                          RightX - LeftX,
+                          LeftA,
+                          DeltaA,
+                          LeftB,
+                          DeltaB,
+                          LeftW,
+                          RightW,
+                          Covered};
+  DrawModelPixel(Span, X, Texture);
+}
+
+// One span of a triangle with usable exact terms, Width <= 2^15.
+BROMMEL_AVX2_FMA inline void DrawExactSpan(std::int64_t Row, std::int64_t LeftX,
+                                           std::int64_t RightX, float LeftA, float DeltaA,
+                                           float LeftB, float DeltaB, float LeftW, float RightW,
+                                           const ExactSpanTerms& Terms, CoverageRow* Covered,
+                                           const ModelTexture& Texture) {
+  const std::int64_t First = std::max<std::int64_t>(LeftX, 0);
+  const std::int64_t Last = std::min<std::int64_t>(RightX, ScreenWidth - 1);
+  const auto Count = static_cast<std::int32_t>(Last - First + 1);
+  const __m256 Width = _mm256_set1_ps(static_cast<float>(RightX - LeftX));
+  const __m256 Wl = _mm256_set1_ps(LeftW);
+  const __m256 Dw = _mm256_set1_ps(RightW - LeftW);  // exact
+  const __m256 Al = _mm256_set1_ps(LeftA), Da = _mm256_set1_ps(DeltaA);
+  const __m256 Bl = _mm256_set1_ps(LeftB), Db = _mm256_set1_ps(DeltaB);
+  const __m256 Magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  const auto* Texels = reinterpret_cast<const int*>(Texture.data());
+  constexpr auto TextureSize = static_cast<std::int32_t>(ModelTextureSize * ModelTextureSize);
+  const auto Offset = static_cast<std::int32_t>(First - LeftX);
+  const std::int64_t Start = Row * ScreenWidth + First;
+  for (std::int32_t i = 0; i < Count; i += Lanes) {
+    const __m256i Valid = FirstLanes(Count - i);
+    // S = (x - xl) / Width: one division of exact floats.
+    const __m256i Column = _mm256_add_epi32(_mm256_set1_epi32(Offset + i), LaneNumbers());
+    const __m256 S = _mm256_div_ps(_mm256_cvtepi32_ps(Column), Width);
+    const __m256 W = _mm256_fmadd_ps(Dw, S, Wl);
+    float* Depth = &InvDepthBuffer[Start + i];
+    const __m256 Stored = _mm256_maskload_ps(Depth, Valid);
+    const __m256i Nearer =
+        _mm256_and_si256(Valid, _mm256_castps_si256(_mm256_cmp_ps(Stored, W, _CMP_LT_OQ)));
+    if (_mm256_testz_si256(Nearer, Nearer)) continue;
+    const __m256 Reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), W);
+    const __m256 Qu = _mm256_mul_ps(_mm256_fmadd_ps(Da, S, Al), Reciprocal);
+    const __m256 Qv = _mm256_mul_ps(_mm256_fmadd_ps(Db, S, Bl), Reciprocal);
+    const __m256i Ur = _mm256_cvtps_epi32(Qu), Vr = _mm256_cvtps_epi32(Qv);
+    const __m256 OffU = _mm256_and_ps(_mm256_sub_ps(Qu, _mm256_cvtepi32_ps(Ur)), Magnitude);
+    const __m256 OffV = _mm256_and_ps(_mm256_sub_ps(Qv, _mm256_cvtepi32_ps(Vr)), Magnitude);
+    const __m256 Certain = _mm256_and_ps(_mm256_cmp_ps(OffU, Terms.Threshold, _CMP_LT_OQ),
+                                         _mm256_cmp_ps(OffV, Terms.Threshold, _CMP_LT_OQ));
+    const __m256i Draw = _mm256_and_si256(Nearer, _mm256_castps_si256(Certain));
+    if (!_mm256_testz_si256(Draw, Draw)) {
+      // V * 1300 + U, |U|, |V| <= 2^14: V's low 16 bits times 1300 (the
+      // high halves meet a zero).
+      const __m256i Index =
+          _mm256_add_epi32(_mm256_madd_epi16(Vr, _mm256_set1_epi32(ModelTextureSize)), Ur);
+      const __m256i Clamped = _mm256_min_epi32(_mm256_max_epi32(Index, _mm256_setzero_si256()),
+                                               _mm256_set1_epi32(TextureSize - 1));
+      const __m256i Texel =
+          _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, Clamped, Draw, 4);
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(&FrameBuffer[Start + i]), Draw, Texel);
+      _mm256_maskstore_ps(Depth, Draw, W);
+      if (Covered) {
+        MarkEight(*Covered, First + i,
+                  static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Draw))));
+      }
+    }
+    auto Rest = static_cast<std::uint32_t>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(Draw, Nearer))));
+    while (Rest != 0) {
+      const int Lane = std::countr_zero(Rest);
+      Rest &= Rest - 1;
+      DrawExactSpanPixel(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered,
+                         First + i + Lane, Texture);
+    }
+  }
+}
+
 // The A, B and W of one model edge over its rows, in double precision as
 // EdgeValueAt estimates them: Start + Slope t within Bound of the extended
 // value.
@@ -388,10 +541,10 @@ struct EdgeRows {
 
 // Rows First..Last of a triangle between the long edge and one short edge,
 // four rows of edge values at a time.
-BROMMEL_AVX2 void FillRows(const EdgeTerms& Long, IntegerEdge& LongX, std::int64_t LongT,
-                           const EdgeTerms& Short, IntegerEdge& ShortX, std::int64_t ShortT,
-                           std::int64_t First, std::int64_t Last, const ModelTexture& Texture,
-                           std::span<CoverageRow> Covered) {
+BROMMEL_AVX2_FMA void FillRows(const EdgeTerms& Long, IntegerEdge& LongX, std::int64_t LongT,
+                               const EdgeTerms& Short, IntegerEdge& ShortX, std::int64_t ShortT,
+                               std::int64_t First, std::int64_t Last, const ExactSpanTerms& Exact,
+                               const ModelTexture& Texture, std::span<CoverageRow> Covered) {
   constexpr std::int64_t LastColumn = ScreenWidth - 1;
   EdgeRows LongRows, ShortRows;
   for (std::int64_t Row = First; Row <= Last; Row += 4) {
@@ -414,6 +567,13 @@ BROMMEL_AVX2 void FillRows(const EdgeTerms& Long, IntegerEdge& LongX, std::int64
       if (LeftX == RightX || LeftX > LastColumn || RightX < 0) continue;
       const float LeftA = LeftRows->At(*LeftEdge, 0, k), RightA = RightRows->At(*RightEdge, 0, k);
       const float LeftB = LeftRows->At(*LeftEdge, 1, k), RightB = RightRows->At(*RightEdge, 1, k);
+      if (Exact.Usable && RightX - LeftX <= ExactSpanWidthLimit) {
+        // A single float subtraction rounds as the extended one does.
+        DrawExactSpan(Row + k, LeftX, RightX, LeftA, RightA - LeftA, LeftB, RightB - LeftB,
+                      LeftRows->At(*LeftEdge, 2, k), RightRows->At(*RightEdge, 2, k), Exact,
+                      Covered.empty() ? nullptr : &Covered[Row + k], Texture);
+        continue;
+      }
       // A single float subtraction rounds as the extended one does.
       const ModelSpan Span = {Row + k,
                               LeftX,
@@ -438,8 +598,9 @@ BROMMEL_AVX2 void FillRows(const EdgeTerms& Long, IntegerEdge& LongX, std::int64
 
 }  // namespace
 
-BROMMEL_AVX2 void FillModelAvx2(const ModelTriangle& C, const ModelTexture& Texture,
-                                std::span<CoverageRow> Covered, RowBand Band) {
+BROMMEL_AVX2_FMA void FillModelAvx2(const ModelTriangle& C, const ModelTexture& Texture,
+                                    std::span<CoverageRow> Covered, RowBand Band) {
+  const ExactSpanTerms Exact(C);
   const std::int64_t First = std::max<std::int64_t>(C[0].Y, Band.Top);
   const std::int64_t Last = std::min<std::int64_t>(C[2].Y, Band.Bottom);
   const EdgeTerms Long(C[0], C[2]);
@@ -449,13 +610,15 @@ BROMMEL_AVX2 void FillModelAvx2(const ModelTriangle& C, const ModelTexture& Text
     const std::int64_t End = std::min(C[1].Y, Last);
     const EdgeTerms Short(C[0], C[1]);
     IntegerEdge ShortX(C[0].X, C[1].X, C[1].Y - C[0].Y, Row - C[0].Y);
-    FillRows(Long, LongX, Row - C[0].Y, Short, ShortX, Row - C[0].Y, Row, End, Texture, Covered);
+    FillRows(Long, LongX, Row - C[0].Y, Short, ShortX, Row - C[0].Y, Row, End, Exact, Texture,
+             Covered);
     Row = End + 1;
   }
   if (Row <= Last) {
     const EdgeTerms Short(C[1], C[2]);
     IntegerEdge ShortX(C[1].X, C[2].X, C[2].Y - C[1].Y, Row - C[1].Y);
-    FillRows(Long, LongX, Row - C[0].Y, Short, ShortX, Row - C[1].Y, Row, Last, Texture, Covered);
+    FillRows(Long, LongX, Row - C[0].Y, Short, ShortX, Row - C[1].Y, Row, Last, Exact, Texture,
+             Covered);
   }
 }
 

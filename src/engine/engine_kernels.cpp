@@ -25,7 +25,7 @@ bool HasAvx2() {
   // Also called from a static initializer, before the run-time library may
   // have set up its processor description.
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
 bool HasAvx512() {

@@ -5,8 +5,8 @@
 # whole-demo capture (brommel-capture --crc --fps 60 --until 100000), each
 # as drawn by the reference code ("before": the revision named in
 # tests/pinned/REFERENCE, built apart in build/pin-reference) and by the work
-# tree on one core (taskset -c 0) and on two. Wall times; the capture's is
-# the median of RUNS runs (3 by default, 1 for the reference).
+# tree on one core (taskset -c 0) and on two. Wall times, each the median of
+# RUNS runs (3 by default; the reference's capture runs once).
 #
 # Usage: scripts/bench-report.sh [--runs N] [--no-before]
 set -euo pipefail
@@ -50,11 +50,24 @@ if [ $before = yes ]; then
     "$reference/build/src/libbrommel_core.a" -lpng -lz -pthread -o "$reference/scene-times"
 fi
 
-# scene_medians TIMER [taskset args...]: "loading MS" and "scene N MEDIAN" lines.
+# scene_medians TIMER RUNS [taskset args...]: "loading MS" and "scene N MEDIAN"
+# lines, each the median over RUNS runs of the timer.
 scene_medians() {
-  local timer=$1
-  shift
-  "$@" "$timer" "$data" | awk '/^loading/ { print "loading", $2 } /^scene/ { print "scene", $2, $6 }'
+  local timer=$1 count=$2
+  shift 2
+  for ((i = 1; i <= count; ++i)); do
+    "$@" "$timer" "$data" | awk '/^loading/ { print "loading", $2 } /^scene/ { print "scene", $2, $6 }'
+  done | awk '{ key = $1 " " ($1 == "loading" ? "" : $2); v[key, ++n[key]] = ($1 == "loading" ? $2 : $3) }
+    END {
+      for (key in n) {
+        m = n[key]
+        for (i = 1; i <= m; ++i) a[i] = v[key, i]
+        for (i = 2; i <= m; ++i) for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+        split(key, parts, " ")
+        if (parts[1] == "loading") print "loading", a[int((m + 1) / 2)]
+        else print "scene", parts[2], a[int((m + 1) / 2)]
+      }
+    }'
 }
 
 # capture_seconds CAPTURE RUNS [taskset args...]: median wall seconds.
@@ -76,16 +89,16 @@ one_core=(taskset -c 0)
 declare -A figure
 while read -r kind a b; do
   [ "$kind" = loading ] && figure[after1.loading]=$a || figure[after1.$a]=$b
-done < <(scene_medians "$build/bench/brommel-scene-times" "${one_core[@]}")
+done < <(scene_medians "$build/bench/brommel-scene-times" "$runs" "${one_core[@]}")
 while read -r kind a b; do
   [ "$kind" = loading ] && figure[after2.loading]=$a || figure[after2.$a]=$b
-done < <(scene_medians "$build/bench/brommel-scene-times")
+done < <(scene_medians "$build/bench/brommel-scene-times" "$runs")
 figure[after1.demo]="$(capture_seconds "$build/tools/brommel-capture" "$runs" "${one_core[@]}")"
 figure[after2.demo]="$(capture_seconds "$build/tools/brommel-capture" "$runs")"
 if [ $before = yes ]; then
   while read -r kind a b; do
     [ "$kind" = loading ] && figure[before.loading]=$a || figure[before.$a]=$b
-  done < <(scene_medians "$reference/scene-times" "${one_core[@]}")
+  done < <(scene_medians "$reference/scene-times" "$runs" "${one_core[@]}")
   figure[before.demo]="$(capture_seconds "$reference/build/tools/brommel-capture" 1 \
     "${one_core[@]}")"
 fi

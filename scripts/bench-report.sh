@@ -5,8 +5,9 @@
 # whole-demo capture (brommel-capture --crc --fps 60 --until 100000), each
 # as drawn by the reference code ("before": the revision named in
 # tests/pinned/REFERENCE, built apart in build/pin-reference) and by the work
-# tree on one core (taskset -c 0) and on two. Wall times, each the median of
-# RUNS runs (3 by default; the reference's capture runs once).
+# tree on one core (taskset -c 0) and on two. Wall times, each the lowest of
+# RUNS runs (3 by default; the reference's capture runs once): on a shared
+# machine other work only ever adds time, so the lowest is the steadiest.
 #
 # Usage: scripts/bench-report.sh [--runs N] [--no-before]
 set -euo pipefail
@@ -51,26 +52,18 @@ if [ $before = yes ]; then
 fi
 
 # scene_medians TIMER RUNS [taskset args...]: "loading MS" and "scene N MEDIAN"
-# lines, each the median over RUNS runs of the timer.
+# lines, each the lowest over RUNS runs of the timer.
 scene_medians() {
   local timer=$1 count=$2
   shift 2
   for ((i = 1; i <= count; ++i)); do
     "$@" "$timer" "$data" | awk '/^loading/ { print "loading", $2 } /^scene/ { print "scene", $2, $6 }'
-  done | awk '{ key = $1 " " ($1 == "loading" ? "" : $2); v[key, ++n[key]] = ($1 == "loading" ? $2 : $3) }
-    END {
-      for (key in n) {
-        m = n[key]
-        for (i = 1; i <= m; ++i) a[i] = v[key, i]
-        for (i = 2; i <= m; ++i) for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-        split(key, parts, " ")
-        if (parts[1] == "loading") print "loading", a[int((m + 1) / 2)]
-        else print "scene", parts[2], a[int((m + 1) / 2)]
-      }
-    }'
+  done | awk '{ key = $1 " " ($1 == "loading" ? "" : $2); v = $NF
+      if (!(key in best) || v < best[key]) best[key] = v }
+    END { for (key in best) print key, best[key] }' | awk 'NF == 2 { print $1, $2 } NF == 3'
 }
 
-# capture_seconds CAPTURE RUNS [taskset args...]: median wall seconds.
+# capture_seconds CAPTURE RUNS [taskset args...]: the lowest wall seconds.
 capture_seconds() {
   local capture=$1 count=$2
   shift 2
@@ -82,7 +75,7 @@ capture_seconds() {
     times+=("$(cat "$report")")
     rm -f "$report"
   done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+  printf '%s\n' "${times[@]}" | sort -g | head -n1
 }
 
 one_core=(taskset -c 0)

@@ -342,9 +342,9 @@ __attribute__((target("avx2"))) inline __m128 RampFour(const FloatRamp& Ramp, __
   const __m256d margin = _mm256_set1_pd(Ramp.Margin);
   const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(estimate, margin));
   const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(estimate, margin));
-  const __m128 sure = _mm_and_ps(
-      _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high))),
-      _mm_cmpord_ps(low, low));
+  const __m128 sure =
+      _mm_and_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high))),
+                 _mm_cmpord_ps(low, low));
   if (const int unsure = ~_mm_movemask_ps(sure) & Valid) {
     alignas(16) float exact[RowGroup];
     _mm_store_ps(exact, low);
@@ -362,8 +362,8 @@ __attribute__((target("avx2"))) inline __m128i NearestStepsFour(__m128 Angles,
                                                                 int& Unsure) {
   const __m256d value = _mm256_mul_pd(_mm256_cvtps_pd(Angles), _mm256_set1_pd(StepsPerRadian));
   const __m128i nearest = _mm256_cvtpd_epi32(value);  // the rounding mode's nearest, as the scalar
-  const __m256d offset = _mm256_andnot_pd(_mm256_set1_pd(-0.0),
-                                          _mm256_sub_pd(value, _mm256_cvtepi32_pd(nearest)));
+  const __m256d offset =
+      _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(value, _mm256_cvtepi32_pd(nearest)));
   const int clear = _mm256_movemask_pd(_mm256_cmp_pd(offset, _mm256_set1_pd(NearHalf), _CMP_LT_OQ));
   const __m128i inMap = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), nearest),
                                          _mm_cmpgt_epi32(_mm_set1_epi32(MaxSteps + 1), nearest));
@@ -394,10 +394,10 @@ __attribute__((target("avx2"))) void WalkEdgeRows(const EnvEdge& Edge, std::int3
     alignas(16) std::int32_t map[RowGroup];
     int unsure;
     const __m128 h = RampFour(Edge.H, stepsWide, firstStep, valid);
-    _mm_store_si128(reinterpret_cast<__m128i*>(map),
-                    _mm_add_epi32(NearestStepsFour(h, ColumnStepsPerRadian, MapColumnSteps, valid,
-                                                   unsure),
-                                  _mm_set1_epi32(1)));
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(map),
+        _mm_add_epi32(NearestStepsFour(h, ColumnStepsPerRadian, MapColumnSteps, valid, unsure),
+                      _mm_set1_epi32(1)));
     if (unsure) {
       _mm_store_ps(angles, h);
       for (; unsure != 0; unsure &= unsure - 1) {
@@ -408,10 +408,10 @@ __attribute__((target("avx2"))) void WalkEdgeRows(const EnvEdge& Edge, std::int3
     std::memcpy(&Rows.U[row], map, sizeof(map));
 
     const __m128 v = RampFour(Edge.V, stepsWide, firstStep, valid);
-    _mm_store_si128(reinterpret_cast<__m128i*>(map),
-                    _mm_sub_epi32(_mm_set1_epi32(MapRowBottom),
-                                  NearestStepsFour(v, RowStepsPerRadian, MapRowSteps, valid,
-                                                   unsure)));
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(map),
+        _mm_sub_epi32(_mm_set1_epi32(MapRowBottom),
+                      NearestStepsFour(v, RowStepsPerRadian, MapRowSteps, valid, unsure)));
     if (unsure) {
       _mm_store_ps(angles, v);
       for (; unsure != 0; unsure &= unsure - 1) {

@@ -234,6 +234,40 @@ TEST_F(EnvFastTest, TrianglesMatchThePlainFiller) {
   }
 }
 
+// Small triangles like a mesh's (edges of 1 to 12 rows, walked in groups of
+// rows), some cut by the top or bottom of the screen, with the corner values
+// of an edge a few float steps apart so that rows halfway along it land on
+// float ties, and map angles at rounding boundaries.
+TEST_F(EnvFastTest, SmallTrianglesMatchThePlainFillerRowByRow) {
+  std::mt19937 random(37);
+  std::uniform_real_distribution<float> ordinary(-0.006f, -0.002f);
+  for (int run = 0; run < 1000; ++run) {
+    if (run % 100 == 0) FillRandomDepth(random);
+    const std::int32_t top = run % 4 == 0 ? static_cast<std::int32_t>(random() % 12) - 6
+                             : run % 4 == 1
+                                 ? (ScreenHeight - 1) - static_cast<std::int32_t>(random() % 8)
+                                 : static_cast<std::int32_t>(random() % 370);
+    const std::int32_t left = static_cast<std::int32_t>(random() % 540) - 14;
+    EnvCorner corners[3];
+    corners[0] = {left, top, ordinary(random), RandomAngle(random), RandomAngle(random)};
+    for (int k = 1; k < 3; ++k) {
+      const EnvCorner& from = corners[k - 1];
+      corners[k] = {
+          left + static_cast<std::int32_t>(random() % 25) - 12,
+          top + static_cast<std::int32_t>(random() % 13),
+          Ulps(from.Depth, static_cast<int>(random() % 7) - 3),
+          random() % 2 ? Ulps(from.H, static_cast<int>(random() % 5) - 2) : RandomAngle(random),
+          random() % 2 ? Ulps(from.V, static_cast<int>(random() % 5) - 2) : RandomAngle(random)};
+    }
+    const std::string context = "seed 37 run " + std::to_string(run) + " triangle " +
+                                Describe(corners[0]) + " " + Describe(corners[1]) + " " +
+                                Describe(corners[2]);
+    ExpectSameDraw([&] { FillEnvTriangle(corners[0], corners[1], corners[2]); },
+                   [&] { FillEnvTriangleReference(corners[0], corners[1], corners[2]); }, context);
+    if (HasFatalFailure()) return;
+  }
+}
+
 // A random closed-ish blob: vertices scattered around the origin with
 // normals pointing outwards, faces joining random triples.
 void BuildRandomMesh(Mesh& Target, std::mt19937& Random) {

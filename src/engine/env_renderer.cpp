@@ -143,6 +143,12 @@ std::uint32_t CornerDraw = 0;
 // Whether a vertex lies strictly in front of the eye (Z + ProjectionDistance < 0).
 std::array<bool, MaxMeshVertices> VertexInFront;
 
+const bool ProcessorHasAvx2 = [] {
+  __builtin_cpu_init();  // static initialisers may run before the library has probed
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+bool WideSpansAllowed = true;  // AVX2 spans and edge rows where the processor has them
+
 using AngleRule = float (*)(float);
 
 // Map reads of a whole mesh draw collected and done at its end (AVX2 spans
@@ -301,6 +307,120 @@ EnvEdge MakeEdge(const EnvCorner& A, const EnvCorner& B) {
 
 std::int32_t EdgeColumn(const EnvEdge& Edge, std::int32_t Row) {
   return WrapAdd(WrapDiv(WrapMul(WrapSub(Row, Edge.Y), Edge.Rise), Edge.Rows), Edge.X);
+}
+
+// An edge's values on the screen rows it covers, worked out four rows at a
+// time with AVX2 before the spans are drawn: the column, the depth and the
+// map column and row, the same values EdgeColumn, RampAt, MapColumnFast and
+// MapRowFast give for each row.
+constexpr int RowGroup = 4;
+// A group starting at the last row writes up to three rows past it.
+constexpr int PaddedRows = ScreenHeight + RowGroup;
+struct EdgeRows {
+  alignas(16) std::int32_t X[PaddedRows];
+  alignas(16) float Depth[PaddedRows];
+  alignas(16) std::int32_t U[PaddedRows];
+  alignas(16) std::int32_t V[PaddedRows];
+};
+EdgeRows LongEdgeRows, ShortEdgeRows;
+
+// Lanes named in Unsure (bit k for step Step + k) := the 80-bit value.
+template <std::size_t Lanes>
+void RecomputeUnsure(const FloatRamp& Ramp, std::int32_t Step, int Unsure, float (&Values)[Lanes]) {
+  for (; Unsure != 0; Unsure &= Unsure - 1) {
+    const int k = std::countr_zero(static_cast<unsigned>(Unsure));
+    Values[k] = InterpolateEdge(Ramp.From, Ramp.To, Step + k, Ramp.Count);
+  }
+}
+
+// RampAt for four steps; lanes in Valid whose rounding is in doubt take the
+// 80-bit formula.
+__attribute__((target("avx2"))) inline __m128 RampFour(const FloatRamp& Ramp, __m256d Steps,
+                                                       std::int32_t FirstStep, int Valid) {
+  const __m256d estimate =
+      _mm256_add_pd(_mm256_set1_pd(Ramp.Start), _mm256_mul_pd(Steps, _mm256_set1_pd(Ramp.Slope)));
+  const __m256d margin = _mm256_set1_pd(Ramp.Margin);
+  const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(estimate, margin));
+  const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(estimate, margin));
+  const __m128 sure =
+      _mm_and_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high))),
+                 _mm_cmpord_ps(low, low));
+  if (const int unsure = ~_mm_movemask_ps(sure) & Valid) {
+    alignas(16) float exact[RowGroup];
+    _mm_store_ps(exact, low);
+    RecomputeUnsure(Ramp, FirstStep, unsure, exact);
+    return _mm_load_ps(exact);
+  }
+  return low;
+}
+
+// The nearest step count (MapColumnFast's test) for four angles; lanes in
+// Valid that fail the test are marked in Unsure.
+__attribute__((target("avx2"))) inline __m128i NearestStepsFour(__m128 Angles,
+                                                                double StepsPerRadian,
+                                                                std::int32_t MaxSteps, int Valid,
+                                                                int& Unsure) {
+  const __m256d value = _mm256_mul_pd(_mm256_cvtps_pd(Angles), _mm256_set1_pd(StepsPerRadian));
+  const __m128i nearest = _mm256_cvtpd_epi32(value);  // the rounding mode's nearest, as the scalar
+  const __m256d offset =
+      _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(value, _mm256_cvtepi32_pd(nearest)));
+  const int clear = _mm256_movemask_pd(_mm256_cmp_pd(offset, _mm256_set1_pd(NearHalf), _CMP_LT_OQ));
+  const __m128i inMap = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), nearest),
+                                         _mm_cmpgt_epi32(_mm_set1_epi32(MaxSteps + 1), nearest));
+  Unsure = ~(clear & _mm_movemask_ps(_mm_castsi128_ps(inMap))) & Valid;
+  return nearest;
+}
+
+// Rows FirstRow..LastRow (on screen) of Edge into Rows.
+__attribute__((target("avx2"))) void WalkEdgeRows(const EnvEdge& Edge, std::int32_t FirstRow,
+                                                  std::int32_t LastRow, EdgeRows& Rows) {
+  const __m128i firstFour = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i rise = _mm_set1_epi32(Edge.Rise), edgeX = _mm_set1_epi32(Edge.X);
+  // The truncated double quotient of two 32-bit integers is the integer
+  // quotient (its error is below the distance to the next integer), and
+  // min / -1 converts to min as the wrapping division gives.
+  const __m256d rowCount = _mm256_set1_pd(Edge.Rows);
+  for (std::int32_t row = FirstRow; row <= LastRow; row += RowGroup) {
+    const int valid = (1 << std::min(RowGroup, LastRow - row + 1)) - 1;
+    const std::int32_t firstStep = WrapSub(row, Edge.Y);
+    const __m128i steps = _mm_add_epi32(_mm_set1_epi32(firstStep), firstFour);
+    const __m256d stepsWide = _mm256_cvtepi32_pd(steps);
+    const __m128i quotient = _mm256_cvttpd_epi32(
+        _mm256_div_pd(_mm256_cvtepi32_pd(_mm_mullo_epi32(steps, rise)), rowCount));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&Rows.X[row]), _mm_add_epi32(quotient, edgeX));
+    _mm_storeu_ps(&Rows.Depth[row], RampFour(Edge.Depth, stepsWide, firstStep, valid));
+
+    alignas(16) float angles[RowGroup];
+    alignas(16) std::int32_t map[RowGroup];
+    int unsure;
+    const __m128 h = RampFour(Edge.H, stepsWide, firstStep, valid);
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(map),
+        _mm_add_epi32(NearestStepsFour(h, ColumnStepsPerRadian, MapColumnSteps, valid, unsure),
+                      _mm_set1_epi32(1)));
+    if (unsure) {
+      _mm_store_ps(angles, h);
+      for (; unsure != 0; unsure &= unsure - 1) {
+        const int k = std::countr_zero(static_cast<unsigned>(unsure));
+        map[k] = MapColumn(angles[k]);
+      }
+    }
+    std::memcpy(&Rows.U[row], map, sizeof(map));
+
+    const __m128 v = RampFour(Edge.V, stepsWide, firstStep, valid);
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(map),
+        _mm_sub_epi32(_mm_set1_epi32(MapRowBottom),
+                      NearestStepsFour(v, RowStepsPerRadian, MapRowSteps, valid, unsure)));
+    if (unsure) {
+      _mm_store_ps(angles, v);
+      for (; unsure != 0; unsure &= unsure - 1) {
+        const int k = std::countr_zero(static_cast<unsigned>(unsure));
+        map[k] = MapRow(angles[k]);
+      }
+    }
+    std::memcpy(&Rows.V[row], map, sizeof(map));
+  }
 }
 
 }  // namespace
@@ -482,6 +602,24 @@ void FillEnvTriangle(EnvCorner V1, EnvCorner V2, EnvCorner V3) {
   // Rows off screen draw nothing, so the walk is limited to the screen.
   const std::int32_t firstRow = std::max<std::int32_t>(V1.Y, 0);
   const std::int32_t lastRow = std::min<std::int32_t>(V3.Y, LastScreenRow);
+  if (firstRow > lastRow) return;
+  if (ProcessorHasAvx2 && WideSpansAllowed) {
+    // Rows up to V2.Y take the upper edge, the rest the lower one.
+    const std::int32_t lastUpper = std::min(V2.Y, lastRow);
+    WalkEdgeRows(longEdge, firstRow, lastRow, LongEdgeRows);
+    if (firstRow <= lastUpper) WalkEdgeRows(upperEdge, firstRow, lastUpper, ShortEdgeRows);
+    const std::int32_t firstLower = std::max(lastUpper + 1, firstRow);
+    if (firstLower <= lastRow) WalkEdgeRows(lowerEdge, firstLower, lastRow, ShortEdgeRows);
+    for (std::int32_t i = firstRow; i <= lastRow; ++i) {
+      const EdgeRows* left = &LongEdgeRows;
+      const EdgeRows* right = &ShortEdgeRows;
+      if (right->X[i] < left->X[i]) std::swap(left, right);
+      if (!SpanVisible(left->X[i], right->X[i])) continue;
+      DrawEnvSpan(i, left->X[i], left->Depth[i], left->U[i], left->V[i], right->X[i],
+                  right->Depth[i], right->U[i], right->V[i]);
+    }
+    return;
+  }
   for (std::int32_t i = firstRow; i <= lastRow; ++i) {
     const EnvEdge& shortEdge = i <= V2.Y ? upperEdge : lowerEdge;
     const EnvEdge* left = &longEdge;
@@ -537,15 +675,6 @@ inline bool ClampSpan(std::int32_t Y, std::int32_t& XA, std::int32_t& UA, std::i
 constexpr int SpanGroup = 4;     // pixels per SSE2 step of the span loop
 constexpr int MapRowShift = 10;  // map index = v << 10 | u
 static_assert(ReflectionWidth == 1 << MapRowShift);
-
-// Lanes named in Unsure (bit k for step Step + k) := the 80-bit value.
-template <std::size_t Lanes>
-void RecomputeUnsure(const FloatRamp& Ramp, std::int32_t Step, int Unsure, float (&Values)[Lanes]) {
-  for (; Unsure != 0; Unsure &= Unsure - 1) {
-    const int k = std::countr_zero(static_cast<unsigned>(Unsure));
-    Values[k] = InterpolateEdge(Ramp.From, Ramp.To, Step + k, Ramp.Count);
-  }
-}
 
 // The lane masks for "the first n lanes", n = 0..4.
 struct LeadingLaneTable {
@@ -755,12 +884,6 @@ __attribute__((target("avx2"))) void ResolvePendingMapReads() {
   PendingLeft = ScreenWidth;
   PendingRight = -1;
 }
-
-const bool ProcessorHasAvx2 = [] {
-  __builtin_cpu_init();  // static initialisers may run before the library has probed
-  return __builtin_cpu_supports("avx2") != 0;
-}();
-bool WideSpansAllowed = true;
 
 }  // namespace
 

@@ -24,21 +24,6 @@ namespace {
 constexpr std::int32_t Fps = 60;
 constexpr std::int32_t DemoEnd = 100000;  // the capture's default --until
 
-bool LoadContent(benchmark::State& State) {
-  static const std::string dir = bench::ContentDir();
-  static bool loaded = false;
-  if (dir.empty()) {
-    State.SkipWithError("no content pack (set BROMMEL_DATA or build it)");
-    return false;
-  }
-  if (!loaded) {
-    InitialiseModules();
-    LoadAssets(dir);
-    loaded = true;
-  }
-  return true;
-}
-
 // Scene-local times of the scene's frames in a 60 fps schedule.
 std::vector<std::int32_t> SceneTimes(int Scene) {
   const std::int32_t End = Scene + 1 < 6 ? SceneStart[Scene + 1] : DemoEnd;
@@ -57,7 +42,7 @@ double Percentile(std::vector<double> Sorted, double Fraction) {
 }
 
 void BM_SceneFrame(benchmark::State& State) {
-  if (!LoadContent(State)) return;
+  if (!bench::LoadContentPack(State)) return;
   const int scene = static_cast<int>(State.range(0));
   UseSecondCore(State.range(1) == 2);
   const std::vector<std::int32_t> times = SceneTimes(scene);

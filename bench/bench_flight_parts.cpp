@@ -34,17 +34,7 @@ double Median(std::vector<double> Values) {
 }
 
 void BM_FlightParts(benchmark::State& State) {
-  static const std::string dir = bench::ContentDir();
-  static bool loaded = false;
-  if (dir.empty()) {
-    State.SkipWithError("no content pack (set BROMMEL_DATA or build it)");
-    return;
-  }
-  if (!loaded) {
-    InitialiseModules();
-    LoadAssets(dir);
-    loaded = true;
-  }
+  if (!bench::LoadContentPack(State)) return;
   const bool Scene2 = State.range(0) == 2;
   const TriangleList& Model = Scene2 ? Scene2Model : Scene3Model;
   const ModelTexture& Texture = Scene2 ? Scene2Texture : Scene3Texture;

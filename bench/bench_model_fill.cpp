@@ -25,23 +25,8 @@ namespace {
 
 constexpr std::int32_t Fps = 60;
 
-bool LoadModelContent(benchmark::State& State) {
-  static const std::string dir = bench::ContentDir();
-  static bool loaded = false;
-  if (dir.empty()) {
-    State.SkipWithError("no content pack (set BROMMEL_DATA or build it)");
-    return false;
-  }
-  if (!loaded) {
-    InitialiseModules();
-    LoadAssets(dir);
-    loaded = true;
-  }
-  return true;
-}
-
 void BM_ModelFill(benchmark::State& State) {
-  if (!LoadModelContent(State)) return;
+  if (!bench::LoadContentPack(State)) return;
   const int scene = static_cast<int>(State.range(0));
   UseSecondCore(false);
   std::vector<std::int32_t> times;

@@ -36,17 +36,8 @@ data="$build/data"
 # against that library.
 if [ $before = yes ]; then
   commit="$(git rev-parse --verify "$(tr -d ' \n' < tests/pinned/REFERENCE)^{commit}")"
-  reference=build/pin-reference
-  if [ "$(cat "$reference/commit" 2>/dev/null)" != "$commit" ]; then
-    rm -rf "$reference"
-    mkdir -p "$reference/src"
-    git archive "$commit" | tar -x -C "$reference/src"
-    echo "$commit" > "$reference/commit"
-  fi
-  cmake -S "$reference/src" -B "$reference/build" -DCMAKE_BUILD_TYPE=Release \
-    -DBROMMEL_BUILD_TESTS=OFF -DBROMMEL_BUILD_BENCH=OFF -DBROMMEL_BUILD_PLAYER=OFF \
-    -DBROMMEL_BUILD_DATAGEN=OFF >/dev/null
-  cmake --build "$reference/build" -j "$jobs" --target brommel-capture brommel_core >/dev/null
+  source scripts/reference-build.sh
+  build_reference "$commit" brommel-capture brommel_core
   c++ -std=c++20 -O2 -ffp-contract=off -I "$reference/src/src" bench/timer/scene_times.cpp \
     "$reference/build/src/libbrommel_core.a" -lpng -lz -pthread -o "$reference/scene-times"
 fi

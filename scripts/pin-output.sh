@@ -34,17 +34,8 @@ cmake -S . -B "$current" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$current" -j "$jobs" --target brommel-synthetic-data >/dev/null
 
 # The reference: the capture tool at the pinned revision.
-reference=build/pin-reference
-if [ "$(cat "$reference/commit" 2>/dev/null)" != "$commit" ]; then
-  rm -rf "$reference"
-  mkdir -p "$reference/src"
-  git archive "$commit" | tar -x -C "$reference/src"
-  echo "$commit" > "$reference/commit"
-fi
-cmake -S "$reference/src" -B "$reference/build" -DCMAKE_BUILD_TYPE=Release \
-  -DBROMMEL_BUILD_TESTS=OFF -DBROMMEL_BUILD_BENCH=OFF -DBROMMEL_BUILD_PLAYER=OFF \
-  -DBROMMEL_BUILD_DATAGEN=OFF >/dev/null
-cmake --build "$reference/build" -j "$jobs" --target brommel-capture >/dev/null
+source scripts/reference-build.sh
+build_reference "$commit" brommel-capture
 capture="$reference/build/tools/brommel-capture"
 
 # Writes the pin of the data set in $1 to $2.

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "shell/loading.h"
+#include "shell/startup.h"
+
 namespace brommel::bench {
 
 std::string ContentDir() {
@@ -15,6 +18,21 @@ std::string ContentDir() {
 #endif
   std::error_code error;
   return !dir.empty() && std::filesystem::is_directory(dir, error) ? dir : "";
+}
+
+bool LoadContentPack(benchmark::State& State) {
+  static const std::string dir = ContentDir();
+  static bool loaded = false;
+  if (dir.empty()) {
+    State.SkipWithError("no content pack (set BROMMEL_DATA or build it)");
+    return false;
+  }
+  if (!loaded) {
+    InitialiseModules();
+    LoadAssets(dir);
+    loaded = true;
+  }
+  return true;
 }
 
 }  // namespace brommel::bench

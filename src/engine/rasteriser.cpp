@@ -34,6 +34,7 @@ namespace {
 using formulas::LastColumn;
 using formulas::LastRow;
 using formulas::NearLimit;
+using formulas::OrderRows;
 
 // Integers up to this size are exact floats, so that a single operation on
 // them in float precision rounds as the extended one does.
@@ -164,19 +165,6 @@ class ValueEdge {
   std::int64_t H = 1;
   double Start = 0, Slope = 0, Bound = 0;
 };
-
-// Corners sorted by row, flat tops and bottoms widened by a row, as the
-// fillers walk them. False when all three lie on one row.
-template <class Corner>
-bool OrderRows(std::array<Corner, 3>& C) {
-  if (C[0].Y > C[1].Y) std::swap(C[0], C[1]);
-  if (C[0].Y > C[2].Y) std::swap(C[0], C[2]);
-  if (C[1].Y > C[2].Y) std::swap(C[1], C[2]);
-  if (C[0].Y == C[2].Y) return false;
-  if (C[0].Y == C[1].Y) C[0].Y -= 1;
-  if (C[1].Y == C[2].Y) C[2].Y += 1;
-  return true;
-}
 
 // Every span lies between the leftmost and rightmost corner (edge points are
 // truncated interpolations between corners), and rows outside the corners'
@@ -367,14 +355,14 @@ void FillSky(std::array<SkyCorner, 3>& Corners, const Coverage* Covered, kernels
 
 // ---------------------------------------------------------------- model
 
+// A projected model corner: screen position, 1/z and texel coordinates.
 struct ModelCorner {
   std::int64_t X, Y;
   float W;
   std::int32_t U, V;
-  float A, B;  // U * W and V * W, set once the corners are sorted
 };
 
-// A model edge: the integer column and the float A, B and W of each row.
+// One row's point of a model edge: the integer column and the float A, B, W.
 struct ModelPoint {
   std::int64_t X;
   float A, B, W;
@@ -543,9 +531,9 @@ void DrawModelTriangle(const TriangleList& List, int i, const ModelTexture& Text
   const ScreenPoint P3 = Project(View.X3, View.Y3, View.Z3);
   // A single float division rounds as the extended one does.
   std::array<ModelCorner, 3> Corners = {{
-      {P1.X, P1.Y, 1.0f / View.Z1, TexelCoordinate(World.U1), TexelCoordinate(World.V1), 0, 0},
-      {P2.X, P2.Y, 1.0f / View.Z2, TexelCoordinate(World.U2), TexelCoordinate(World.V2), 0, 0},
-      {P3.X, P3.Y, 1.0f / View.Z3, TexelCoordinate(World.U3), TexelCoordinate(World.V3), 0, 0},
+      {P1.X, P1.Y, 1.0f / View.Z1, TexelCoordinate(World.U1), TexelCoordinate(World.V1)},
+      {P2.X, P2.Y, 1.0f / View.Z2, TexelCoordinate(World.U2), TexelCoordinate(World.V2)},
+      {P3.X, P3.Y, 1.0f / View.Z3, TexelCoordinate(World.U3), TexelCoordinate(World.V3)},
   }};
   FillModel(Corners, Texture, Covered, Band);
 }
@@ -670,7 +658,7 @@ void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std
                           std::int32_t U1, std::int32_t V1, std::int32_t U2, std::int32_t V2,
                           std::int32_t U3, std::int32_t V3, const ModelTexture& Texture) {
   std::array<ModelCorner, 3> Corners = {
-      {{X1, Y1, W1, U1, V1, 0, 0}, {X2, Y2, W2, U2, V2, 0, 0}, {X3, Y3, W3, U3, V3, 0, 0}}};
+      {{X1, Y1, W1, U1, V1}, {X2, Y2, W2, U2, V2}, {X3, Y3, W3, U3, V3}}};
   FillModel(Corners, Texture, nullptr, kernels::WholeScreen);
 }
 

@@ -46,21 +46,6 @@ ModelEdgePoint EdgePoint(const ModelCorner& From, const ModelCorner& To, std::in
           EdgeValue(From.B, To.B, T, H), EdgeValue(From.W, To.W, T, H)};
 }
 
-// Sorts the corners by row with three compare-and-swap steps (corners on one
-// row keep their order), then widens a flat top one row up and a flat bottom
-// one row down so that every edge spans at least one row. False when all three
-// lie on one row: nothing is drawn.
-template <class Corner>
-bool OrderRows(std::array<Corner, 3>& C) {
-  if (C[0].Y > C[1].Y) std::swap(C[0], C[1]);
-  if (C[0].Y > C[2].Y) std::swap(C[0], C[2]);
-  if (C[1].Y > C[2].Y) std::swap(C[1], C[2]);
-  if (C[0].Y == C[2].Y) return false;
-  if (C[0].Y == C[1].Y) C[0].Y -= 1;
-  if (C[1].Y == C[2].Y) C[2].Y += 1;
-  return true;
-}
-
 // Hands every on-screen row of a sorted triangle to DrawSpan with the point of
 // the long edge (corner 1 to 3) and of the short edge (1 to 2, then 2 to 3).
 // Each row's points are computed afresh from the corners. Rows above the

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "state/engine_state.h"
 #include "state/frame.h"
@@ -38,6 +40,21 @@ inline std::int32_t RoundSaturated(Extended Value) {
   if (!(Value >= Low)) return Low;
   if (!(Value <= High)) return High;
   return static_cast<std::int32_t>(llrintl(Value));
+}
+
+// Sorts the corners by row with three compare-and-swap steps (corners on one
+// row keep their order), then widens a flat top one row up and a flat bottom
+// one row down so that every edge spans at least one row. False when all three
+// lie on one row: nothing is drawn.
+template <class Corner>
+inline bool OrderRows(std::array<Corner, 3>& C) {
+  if (C[0].Y > C[1].Y) std::swap(C[0], C[1]);
+  if (C[0].Y > C[2].Y) std::swap(C[0], C[2]);
+  if (C[1].Y > C[2].Y) std::swap(C[1], C[2]);
+  if (C[0].Y == C[2].Y) return false;
+  if (C[0].Y == C[1].Y) C[0].Y -= 1;
+  if (C[1].Y == C[2].Y) C[2].Y += 1;
+  return true;
 }
 
 inline float Rounded(Extended Value) {

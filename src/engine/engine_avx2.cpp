@@ -16,6 +16,7 @@
 #include "engine/certified_rounding.h"
 #include "engine/edge_walk.h"
 #include "engine/engine_kernels.h"
+#include "engine/sky_walk_avx2.h"
 #include "engine/triangle_formulas.h"
 
 #define BROMMEL_AVX2 __attribute__((target("avx2")))
@@ -48,115 +49,12 @@ BROMMEL_AVX2 inline __m256i ClampedIndex(__m256i U, __m256i V, std::int32_t Pitc
 
 // ------------------------------------------------------------------ sky
 
-// A float walk S, S + D, ... (each sum rounded to a float) over one binade.
-// With S = K G, G the spacing of floats in S's binade (|K| in [2^23, 2^24)),
-// and D / G = X (exact: G is a power of two) not a half-integer, the exact sum
-// (K + X) G lies within G/2 of (K + J) G, J = R(X). When |K + J| is in
-// [2^23 + 1, 2^24 - 1] with K's sign, that sum lies inside the binade, where
-// the floats are the multiples of G, so the float sum is exactly (K + J) G:
-// the walk takes the constant step J G until it leaves the binade.
-class GridWalk {
- public:
-  // False when S is zero, subnormal or too small for G to be a normal
-  // float, or when the step rounds to the grid as a tie.
-  BROMMEL_AVX2 bool Start(float S, float D) {
-    const auto Bits = std::bit_cast<std::uint32_t>(S);
-    const std::uint32_t Exponent = (Bits >> 23) & 0xFFu;
-    if (Exponent < 25 || Exponent == 0xFFu) return false;
-    K = static_cast<std::int32_t>((Bits & 0x7FFFFFu) | 0x800000u);
-    if (Bits >> 31) K = -K;
-    Spacing = std::bit_cast<float>((Exponent - 23) << 23);
-    // D / G, exact unless it underflows (then far below a half) or
-    // overflows (then refused).
-    const float X = D * std::bit_cast<float>((277 - Exponent) << 23);
-    if (!(std::fabs(X) < 0x1p22f)) return false;
-    J = certified::NearestInteger(X);
-    LaneSteps = _mm256_mullo_epi32(_mm256_set1_epi32(J), LaneNumbers());
-    return std::fabs(X - static_cast<float>(J)) != 0.5f;
-  }
-  // Whether the next Steps sums all stay on the grid (Steps <= 8).
-  bool Reaches(std::int32_t Steps) const {
-    const std::int32_t End = K + Steps * J;
-    return K > 0 ? End >= GridLow && End <= GridHigh : End <= -GridLow && End >= -GridHigh;
-  }
-  // R of the positions at the next eight columns.
-  BROMMEL_AVX2 __m256i Rounded() const {
-    const __m256i Ks = _mm256_add_epi32(_mm256_set1_epi32(K), LaneSteps);
-    return _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(Ks), _mm256_set1_ps(Spacing)));
-  }
-  void Advance(std::int32_t Steps) { K += Steps * J; }
-  float Value() const { return static_cast<float>(K) * Spacing; }
-
- private:
-  static constexpr std::int32_t GridLow = (1 << 23) + 1;
-  static constexpr std::int32_t GridHigh = (1 << 24) - 1;
-  std::int32_t K = 0, J = 0;
-  float Spacing = 0;
-  __m256i LaneSteps{};  // J times the lane number
-};
-
-// Sky texel index V * 1280 + U clamped to the texture, for |U|, |V| < 2^20
-// (1280 V as (V << 10) + (V << 8)).
-BROMMEL_AVX2 inline __m256i SkyIndex(__m256i U, __m256i V) {
-  constexpr std::int32_t Size = SkyTextureSize * SkyTextureSize;
-  static_assert(SkyTextureSize == (1 << 10) + (1 << 8));
-  const __m256i Index =
-      _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(V, 10), _mm256_slli_epi32(V, 8)), U);
-  return _mm256_min_epi32(_mm256_max_epi32(Index, _mm256_setzero_si256()),
-                          _mm256_set1_epi32(Size - 1));
-}
-
 }  // namespace
-
-// Lanes whose bit in Bits is clear (columns the model left open).
-BROMMEL_AVX2 inline __m256i OpenLanes(std::uint32_t Bits) {
-  const __m256i LaneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-  return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(Bits)), LaneBits),
-                            _mm256_setzero_si256());
-}
 
 BROMMEL_AVX2 void WalkSkyAvx2(std::int64_t Row, std::int32_t First, std::int32_t Count, float Su,
                               float Sv, float Du, float Dv, const CoverageRow* Covered) {
-  const auto* Texels = reinterpret_cast<const int*>(SkyTexture.data());
-  constexpr std::int32_t Size = SkyTextureSize * SkyTextureSize;
-  const std::int64_t P = Row * ScreenWidth + First;
-  GridWalk U, V;
-  bool OnGrid = false;
-  std::int32_t i = 0;
-  while (i < Count) {
-    if (!OnGrid) OnGrid = U.Start(Su, Du) && V.Start(Sv, Dv);
-    if (OnGrid) {
-      const std::int32_t Pixels = std::min(Lanes, Count - i);
-      // Eight pixels take eight steps; a last, shorter run needs one less.
-      const std::int32_t Steps = Pixels == Lanes ? Lanes : Pixels - 1;
-      if (U.Reaches(Steps) && V.Reaches(Steps)) {
-        const std::uint32_t Closed = Covered ? CoveredEight(*Covered, First + i) : 0;
-        if (Pixels < Lanes || Closed != 0xFFu) {
-          const __m256i Write = _mm256_and_si256(FirstLanes(Pixels), OpenLanes(Closed));
-          const __m256i Index = SkyIndex(U.Rounded(), V.Rounded());
-          const __m256i Texel =
-              _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, Index, Write, 4);
-          _mm256_maskstore_epi32(reinterpret_cast<int*>(&FrameBuffer[P + i]), Write, Texel);
-        }
-        U.Advance(Lanes);
-        V.Advance(Lanes);
-        i += Pixels;
-        continue;
-      }
-      Su = U.Value();
-      Sv = V.Value();
-      OnGrid = false;
-    }
-    // One column by float sums, until both walks are on a grid again.
-    if (!Covered || !IsCovered(*Covered, First + i)) {
-      const std::int32_t Ur = certified::NearestInteger(Su), Vr = certified::NearestInteger(Sv);
-      FrameBuffer[P + i] =
-          SkyTexture[std::clamp(Vr * SkyTextureSize + Ur, std::int32_t{0}, Size - 1)];
-    }
-    Su += Du;
-    Sv += Dv;
-    ++i;
-  }
+  sky::WalkSpan(Row, First, Count, _mm_setr_ps(Su, Sv, Su, Sv), _mm_setr_ps(Du, Dv, Du, Dv),
+                Covered);
 }
 
 // ------------------------------------------------------------------ model

@@ -25,6 +25,7 @@
 #include "engine/edge_walk.h"
 #include "engine/engine_kernels.h"
 #include "engine/second_core.h"
+#include "engine/sky_walk_avx2.h"
 #include "engine/triangle_formulas.h"
 #include "state/engine_state.h"
 
@@ -344,9 +345,145 @@ bool HiddenByModel(const std::array<SkyCorner, 3>& C, const Coverage& Covered,
   return true;
 }
 
+// ------------------------------------------------ sky, AVX2 filler
+
+// Corners within 2^20 of the origin in every coordinate: every edge walk of
+// the triangle then runs in 32-bit lanes (deltas below 2^21, rows below
+// 2^21), and every span's width and texel deltas are exact floats.
+constexpr std::int64_t PackedSkyLimit = std::int64_t{1} << 20;
+
+bool FitsPackedSky(const std::array<SkyCorner, 3>& C) {
+  std::int64_t Bits = 0;
+  for (const SkyCorner& Corner : C) {
+    for (const std::int64_t Value : {Corner.X, Corner.Y, Corner.U, Corner.V}) {
+      Bits |= (Value + PackedSkyLimit);
+    }
+  }
+  // Each Value + 2^20 lies in [0, 2^21) exactly when no bit from 21 up is set.
+  return (Bits >> 21) == 0;
+}
+
+// A sky edge with its column and texel position in lanes 0, 1 and 2 of one
+// register, walked as IntegerEdge walks each: the point From + (Delta t)
+// div H as an exact quotient and remainder. The starting quotients come from
+// double divisions: every dividend (|Delta| t <= 2^42) is below 2^52, so
+// the truncated double quotient is the integer quotient (a quotient that is
+// not a whole number lies at least 1 / H below the next one, beyond the
+// division's rounding of 2^-53 of at most 2^42), and the remainders follow
+// exactly in double precision.
+struct PackedSkyEdge {
+  __m128i Start, Sign, Quotient, Remainder, StepQuotient, StepRemainder, LastRemainder, Divisor;
+
+  BROMMEL_SKY_AVX2 PackedSkyEdge(const SkyCorner& From, const SkyCorner& To, std::int64_t T) {
+    const auto H = static_cast<std::int32_t>(To.Y - From.Y);
+    Start = _mm_setr_epi32(static_cast<std::int32_t>(From.X), static_cast<std::int32_t>(From.U),
+                           static_cast<std::int32_t>(From.V), 0);
+    const __m128i End =
+        _mm_setr_epi32(static_cast<std::int32_t>(To.X), static_cast<std::int32_t>(To.U),
+                       static_cast<std::int32_t>(To.V), 0);
+    Sign = _mm_cmpgt_epi32(Start, End);
+    const __m256d Magnitude = _mm256_cvtepi32_pd(_mm_abs_epi32(_mm_sub_epi32(End, Start)));
+    const __m256d Rows = _mm256_set1_pd(H);
+    const __m256d Steps =
+        _mm256_round_pd(_mm256_div_pd(Magnitude, Rows), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d Dividend = _mm256_mul_pd(Magnitude, _mm256_set1_pd(static_cast<double>(T)));
+    const __m256d Quotients =
+        _mm256_round_pd(_mm256_div_pd(Dividend, Rows), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    StepQuotient = _mm256_cvttpd_epi32(Steps);
+    StepRemainder = _mm256_cvttpd_epi32(_mm256_sub_pd(Magnitude, _mm256_mul_pd(Steps, Rows)));
+    Quotient = _mm256_cvttpd_epi32(Quotients);
+    Remainder = _mm256_cvttpd_epi32(_mm256_sub_pd(Dividend, _mm256_mul_pd(Quotients, Rows)));
+    LastRemainder = _mm_set1_epi32(H - 1);
+    Divisor = _mm_set1_epi32(H);
+  }
+  BROMMEL_SKY_AVX2 void Advance() {
+    Remainder = _mm_add_epi32(Remainder, StepRemainder);
+    const __m128i Carry = _mm_cmpgt_epi32(Remainder, LastRemainder);  // -1 where wrapped
+    Quotient = _mm_sub_epi32(_mm_add_epi32(Quotient, StepQuotient), Carry);
+    Remainder = _mm_sub_epi32(Remainder, _mm_and_si128(Divisor, Carry));
+  }
+  // Column, u and v of the current row.
+  BROMMEL_SKY_AVX2 __m128i Point() const {
+    return _mm_add_epi32(Start, _mm_sub_epi32(_mm_xor_si128(Quotient, Sign), Sign));
+  }
+};
+
+// One row of an AVX2-filled sky triangle, as DrawSkySpan draws it: the
+// widths and texel deltas are exact floats, so each step is one float
+// division of them.
+BROMMEL_SKY_AVX2 inline void DrawSkyRowAvx2(std::int64_t Row, __m128i A, __m128i B,
+                                            const Coverage* Covered) {
+  const std::int32_t Ax = _mm_cvtsi128_si32(A), Bx = _mm_cvtsi128_si32(B);
+  if (Ax == Bx) return;
+  const __m128i Left = Ax < Bx ? A : B, Right = Ax < Bx ? B : A;
+  std::int64_t First = std::min(Ax, Bx);
+  std::int64_t Last = std::min<std::int64_t>(std::max(Ax, Bx), LastColumn);
+  if (First > LastColumn || Last < 0) return;
+  const kernels::CoverageRow* CoveredRow = nullptr;
+  if (Covered) {
+    CoveredRow = &(*Covered)[Row];
+    Last = kernels::LastUncovered(*CoveredRow, std::max<std::int64_t>(First, 0), Last);
+    if (Last < First || Last < 0) return;
+  }
+  // Width, delta u and delta v; then u, v, u, v steps and positions.
+  const __m128 Delta = _mm_cvtepi32_ps(_mm_sub_epi32(Right, Left));
+  const __m128 D =
+      _mm_div_ps(_mm_shuffle_ps(Delta, Delta, 0x99), _mm_shuffle_ps(Delta, Delta, 0x00));
+  __m128 S = _mm_cvtepi32_ps(_mm_shuffle_epi32(Left, 0x99));
+  if (First < 0) {
+    const float Su = formulas::SkySkipped(_mm_cvtss_f32(S), -First, _mm_cvtss_f32(D));
+    const float Sv = formulas::SkySkipped(_mm_cvtss_f32(_mm_movehdup_ps(S)), -First,
+                                          _mm_cvtss_f32(_mm_movehdup_ps(D)));
+    S = _mm_setr_ps(Su, Sv, Su, Sv);
+    First = 0;
+  }
+  const __m128 Sign = _mm_set1_ps(-0.0f);
+  const __m128 InLimits =
+      _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(Sign, S), _mm_set1_ps(kernels::SkyWalkStartLimit)),
+                 _mm_cmplt_ps(_mm_andnot_ps(Sign, D), _mm_set1_ps(kernels::SkyWalkStepLimit)));
+  if (_mm_movemask_ps(InLimits) == 0xF) {
+    kernels::sky::WalkSpan(Row, static_cast<std::int32_t>(First),
+                           static_cast<std::int32_t>(Last - First + 1), S, D, CoveredRow);
+    return;
+  }
+  DrawSkySpanFrom(Row, First, Last, _mm_cvtss_f32(S), _mm_cvtss_f32(_mm_movehdup_ps(S)),
+                  _mm_cvtss_f32(D), _mm_cvtss_f32(_mm_movehdup_ps(D)), CoveredRow);
+}
+
+// The rows of a sorted sky triangle within Band (see ScanRows), for
+// triangles that fit the packed walks, with the AVX2 walk inlined.
+__attribute__((target("avx2"))) void FillSkyAvx2(const std::array<SkyCorner, 3>& C,
+                                                 const Coverage* Covered, kernels::RowBand Band) {
+  const std::int64_t First = std::max<std::int64_t>(C[0].Y, Band.Top);
+  const std::int64_t Last = std::min<std::int64_t>(C[2].Y, Band.Bottom);
+  PackedSkyEdge Long(C[0], C[2], First - C[0].Y);
+  std::int64_t Row = First;
+  if (Row <= C[1].Y) {
+    PackedSkyEdge Short(C[0], C[1], Row - C[0].Y);
+    for (const std::int64_t End = std::min(C[1].Y, Last); Row <= End; ++Row) {
+      DrawSkyRowAvx2(Row, Long.Point(), Short.Point(), Covered);
+      Long.Advance();
+      Short.Advance();
+    }
+  }
+  if (Row <= Last) {
+    PackedSkyEdge Short(C[1], C[2], Row - C[1].Y);
+    for (; Row <= Last; ++Row) {
+      DrawSkyRowAvx2(Row, Long.Point(), Short.Point(), Covered);
+      Long.Advance();
+      Short.Advance();
+    }
+  }
+}
+
 void FillSky(std::array<SkyCorner, 3>& Corners, const Coverage* Covered, kernels::RowBand Band) {
   if (!OrderRows(Corners) || MissesScreen(Corners, Band)) return;
   if (Covered && HiddenByModel(Corners, *Covered, Band)) return;
+  // The AVX2 walk in use: the whole triangle in AVX2, where its walks fit.
+  if (kernels::Active.WalkSky == &kernels::WalkSkyAvx2 && FitsPackedSky(Corners)) {
+    FillSkyAvx2(Corners, Covered, Band);
+    return;
+  }
   ScanRows<SkyEdge>(Corners, Band,
                     [Covered](std::int64_t Row, const SkyEdge& Long, const SkyEdge& Short) {
                       DrawSkySpan(Row, Long.Point(), Short.Point(), Covered);

@@ -1,0 +1,169 @@
+// The sky's texel walk along one span in AVX2 (internal to the engine),
+// shared by the sky kernel and the AVX2 sky filler: the float sums of the
+// walk taken as exact constant steps on the grid of each binade, eight
+// columns at a time, with one float sum wherever a walk leaves its binade.
+// Writes exactly what the plain column-by-column float walk writes.
+#pragma once
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/engine_kernels.h"
+#include "state/frame.h"
+#include "state/pictures.h"
+
+// Every function here is inlined into its AVX2 caller.
+#define BROMMEL_SKY_AVX2 __attribute__((target("avx2"), always_inline))
+
+namespace brommel::kernels::sky {
+
+// A float walk S, S + D, ... (each sum rounded to a float) within one binade.
+// With S = K G, G the spacing of floats in S's binade (|K| in [2^23, 2^24)),
+// and D / G = X (exact: G is a power of two) not a half-integer, the exact sum
+// (K + X) G lies within G/2 of (K + J) G, J = R(X). When |K + J| is in
+// [2^23 + 1, 2^24 - 1] with K's sign, that sum lies inside the binade, where
+// the floats are the multiples of G, so the float sum is exactly (K + J) G:
+// the walk takes the constant step J G while it stays in the binade. A run
+// starts afresh (one float sum) where it leaves.
+constexpr std::int32_t GridLow = (1 << 23) + 1;
+constexpr std::int32_t GridHigh = (1 << 24) - 1;
+
+// Lanes 0 and 1 hold the U and V walks (repeated in lanes 2 and 3).
+//
+// The walks' grids at the positions S with the steps D: the grid units K
+// and J and the spacing G per axis. Returns how many sums after S stay on
+// both grids, at most MaxSteps (each further sum K + n J, n = 1 .. Steps,
+// lies in [2^23 + 1, 2^24 - 1] with K's sign), or -1 when a walk has no
+// grid: S zero, subnormal, too small for G to be a normal float or not
+// finite, a step of 2^21 grid units or more (or not finite), or a step that
+// rounds to the grid as a tie.
+//
+// With K' = |K| and J' = J with K's sign, the sums move away from zero for
+// J' > 0 and stay in the binade while K' + n J' <= 2^24 - 1 (K' + J' > 2^23
+// already), for n up to (2^24 - 1 - K') div J'; for J' < 0 they stay while
+// K' + n J' >= 2^23 + 1, for n up to (K' - 2^23 - 1) div |J'| (none when K' =
+// 2^23). For J' = 0 the sums stay at K', counted as K' - 2^23 - 1 sums (fewer
+// than the true unlimited number: a run that ends early only starts again).
+// Numerators and divisors lie below 2^25, so the double quotient truncates
+// to the exact integer quotient: a quotient that is not a whole number lies
+// at least 1 / divisor below the next one, far beyond the division's
+// rounding (2^-53 of at most 2^25).
+BROMMEL_SKY_AVX2 inline std::int32_t StartGrids(__m128 S, __m128 D, std::int32_t MaxSteps,
+                                                __m128i& K, __m128i& J, __m128& Spacing) {
+  const __m128i Bits = _mm_castps_si128(S);
+  const __m128i Exponent = _mm_and_si128(_mm_srli_epi32(Bits, 23), _mm_set1_epi32(0xFF));
+  // G = 2^(E - 150) a normal float (E >= 25), S finite (E < 255).
+  __m128i Refused = _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(25), Exponent),
+                                 _mm_cmpeq_epi32(Exponent, _mm_set1_epi32(0xFF)));
+  const __m128i Magnitude =
+      _mm_or_si128(_mm_and_si128(Bits, _mm_set1_epi32(0x7FFFFF)), _mm_set1_epi32(0x800000));
+  K = _mm_sign_epi32(Magnitude, Bits);
+  Spacing = _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(Exponent, _mm_set1_epi32(23)), 23));
+  // D / G, exact unless it underflows (then far below a half).
+  const __m128 InverseSpacing =
+      _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(277), Exponent), 23));
+  const __m128 X = _mm_mul_ps(D, InverseSpacing);
+  J = _mm_cvtps_epi32(X);
+  const __m128 Sign = _mm_set1_ps(-0.0f);
+  const __m128 Off = _mm_andnot_ps(Sign, _mm_sub_ps(X, _mm_cvtepi32_ps(J)));
+  Refused = _mm_or_si128(Refused, _mm_castps_si128(_mm_or_ps(
+                                      _mm_cmpnlt_ps(_mm_andnot_ps(Sign, X), _mm_set1_ps(0x1p21f)),
+                                      _mm_cmpeq_ps(Off, _mm_set1_ps(0.5f)))));
+  const __m128i Outward = _mm_sign_epi32(J, Bits);
+  const __m128i Numerator = _mm_blendv_epi8(_mm_sub_epi32(Magnitude, _mm_set1_epi32(GridLow)),
+                                            _mm_sub_epi32(_mm_set1_epi32(GridHigh), Magnitude),
+                                            _mm_cmpgt_epi32(Outward, _mm_setzero_si128()));
+  const __m128i Divisor = _mm_max_epi32(_mm_abs_epi32(Outward), _mm_set1_epi32(1));
+  const __m128i Quotient = _mm_max_epi32(
+      _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(Numerator), _mm_cvtepi32_pd(Divisor))),
+      _mm_setzero_si128());
+  // -1 on a refused axis; the fewer steps of the two.
+  const __m128i Steps = _mm_or_si128(Quotient, Refused);
+  return std::min(_mm_cvtsi128_si32(_mm_min_epi32(Steps, _mm_shuffle_epi32(Steps, 1))), MaxSteps);
+}
+
+// Sky texel index V * 1280 + U clamped to the texture, for |U|, |V| < 2^20
+// (1280 V as (V << 10) + (V << 8)).
+BROMMEL_SKY_AVX2 inline __m256i SkyIndex(__m256i U, __m256i V) {
+  constexpr std::int32_t Size = SkyTextureSize * SkyTextureSize;
+  static_assert(SkyTextureSize == (1 << 10) + (1 << 8));
+  const __m256i Index =
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(V, 10), _mm256_slli_epi32(V, 8)), U);
+  return _mm256_min_epi32(_mm256_max_epi32(Index, _mm256_setzero_si256()),
+                          _mm256_set1_epi32(Size - 1));
+}
+
+// Pixels columns from Target[0] (screen column Column) whose positions are
+// (K + n J) G, n = 0 .. Pixels - 1, on both grids; columns marked in
+// Covered are not written. The lanes' K + n J stay below 2^24 in magnitude
+// where written (exact floats, times the power of two G), and below
+// 2^24 + 518 * 2^21 < 2^31 on the lanes past the run.
+BROMMEL_SKY_AVX2 inline void DrawGridRun(int* Target, std::int32_t Column, std::int32_t Pixels,
+                                         const CoverageRow* Covered, __m128i K, __m128i J,
+                                         __m128 Spacing) {
+  constexpr std::int32_t Lanes = 8;
+  const __m256i LaneNumbers = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i LaneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  const __m256i Ju = _mm256_broadcastd_epi32(J);
+  const __m256i Jv = _mm256_broadcastd_epi32(_mm_srli_si128(J, 4));
+  __m256i Ku = _mm256_add_epi32(_mm256_broadcastd_epi32(K), _mm256_mullo_epi32(Ju, LaneNumbers));
+  __m256i Kv = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm_srli_si128(K, 4)),
+                                _mm256_mullo_epi32(Jv, LaneNumbers));
+  const __m256i StepU = _mm256_slli_epi32(Ju, 3), StepV = _mm256_slli_epi32(Jv, 3);
+  const __m256 Gu = _mm256_broadcastss_ps(Spacing);
+  const __m256 Gv = _mm256_broadcastss_ps(_mm_movehdup_ps(Spacing));
+  const auto* Texels = reinterpret_cast<const int*>(SkyTexture.data());
+  for (std::int32_t i = 0; i < Pixels; i += Lanes) {
+    const std::uint32_t Valid = Pixels - i >= Lanes ? 0xFFu : (1u << (Pixels - i)) - 1;
+    const std::uint32_t Open = Covered ? Valid & ~CoveredEight(*Covered, Column + i) : Valid;
+    if (Open != 0) {
+      const __m256i Write = _mm256_cmpeq_epi32(
+          _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(Open)), LaneBits), LaneBits);
+      const __m256i U = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(Ku), Gu));
+      const __m256i V = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(Kv), Gv));
+      const __m256i Texel =
+          _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, SkyIndex(U, V), Write, 4);
+      _mm256_maskstore_epi32(Target + i, Write, Texel);
+    }
+    Ku = _mm256_add_epi32(Ku, StepU);
+    Kv = _mm256_add_epi32(Kv, StepV);
+  }
+}
+
+// Count columns of row Row from column First, the first at the position S
+// (lanes U, V, U, V), each next one stepped by D with float sums; columns
+// marked in Covered (when given) are stepped over but not written. The walk
+// must stay below 2^20 in magnitude (see SkyWalkStartLimit).
+BROMMEL_SKY_AVX2 inline void WalkSpan(std::int64_t Row, std::int32_t First, std::int32_t Count,
+                                      __m128 S, __m128 D, const CoverageRow* Covered) {
+  constexpr std::int32_t Size = SkyTextureSize * SkyTextureSize;
+  int* Target = reinterpret_cast<int*>(&FrameBuffer[Row * ScreenWidth + First]);
+  std::int32_t i = 0;
+  for (;;) {
+    __m128i K, J;
+    __m128 Spacing;
+    const std::int32_t Steps = StartGrids(S, D, Count - 1 - i, K, J, Spacing);
+    if (Steps >= 0) {
+      DrawGridRun(Target + i, First + i, Steps + 1, Covered, K, J, Spacing);
+      i += Steps + 1;
+      if (i == Count) return;
+      // The last position drawn, exact on the grids, then one float sum.
+      S = _mm_mul_ps(_mm_cvtepi32_ps(_mm_add_epi32(K, _mm_mullo_epi32(J, _mm_set1_epi32(Steps)))),
+                     Spacing);
+    } else {
+      // One column where a walk has no grid.
+      if (!Covered || !IsCovered(*Covered, First + i)) {
+        const __m128i Rounded = _mm_cvtps_epi32(S);
+        const std::int32_t Index =
+            _mm_extract_epi32(Rounded, 1) * SkyTextureSize + _mm_cvtsi128_si32(Rounded);
+        Target[i] = static_cast<int>(SkyTexture[std::clamp(Index, std::int32_t{0}, Size - 1)]);
+      }
+      if (++i == Count) return;
+    }
+    S = _mm_add_ps(S, D);
+  }
+}
+
+}  // namespace brommel::kernels::sky

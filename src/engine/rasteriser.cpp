@@ -408,22 +408,31 @@ struct PackedSkyEdge {
   }
 };
 
-// One row of an AVX2-filled sky triangle, as DrawSkySpan draws it: the
+// A sky span queued for its walk: row, first column and column count, the
+// positions and steps (lanes u, v, u, v) and the row's coverage.
+struct QueuedSkyWalk {
+  __m128 S, D;
+  const kernels::CoverageRow* Covered;
+  std::int32_t Row, First, Count;
+};
+
+// One row of an AVX2-filled sky triangle, as DrawSkySpan sets it up (the
 // widths and texel deltas are exact floats, so each step is one float
-// division of them.
-BROMMEL_SKY_AVX2 inline void DrawSkyRowAvx2(std::int64_t Row, __m128i A, __m128i B,
-                                            const Coverage* Covered) {
+// division of them): queued in Walk when the AVX2 walk takes it (true),
+// drawn at once when its positions leave the walk's limits.
+BROMMEL_SKY_AVX2 inline bool QueueSkyRow(std::int64_t Row, __m128i A, __m128i B,
+                                         const Coverage* Covered, QueuedSkyWalk& Walk) {
   const std::int32_t Ax = _mm_cvtsi128_si32(A), Bx = _mm_cvtsi128_si32(B);
-  if (Ax == Bx) return;
+  if (Ax == Bx) return false;
   const __m128i Left = Ax < Bx ? A : B, Right = Ax < Bx ? B : A;
   std::int64_t First = std::min(Ax, Bx);
   std::int64_t Last = std::min<std::int64_t>(std::max(Ax, Bx), LastColumn);
-  if (First > LastColumn || Last < 0) return;
+  if (First > LastColumn || Last < 0) return false;
   const kernels::CoverageRow* CoveredRow = nullptr;
   if (Covered) {
     CoveredRow = &(*Covered)[Row];
     Last = kernels::LastUncovered(*CoveredRow, std::max<std::int64_t>(First, 0), Last);
-    if (Last < First || Last < 0) return;
+    if (Last < First || Last < 0) return false;
   }
   // Width, delta u and delta v; then u, v, u, v steps and positions.
   const __m128 Delta = _mm_cvtepi32_ps(_mm_sub_epi32(Right, Left));
@@ -442,26 +451,35 @@ BROMMEL_SKY_AVX2 inline void DrawSkyRowAvx2(std::int64_t Row, __m128i A, __m128i
       _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(Sign, S), _mm_set1_ps(kernels::SkyWalkStartLimit)),
                  _mm_cmplt_ps(_mm_andnot_ps(Sign, D), _mm_set1_ps(kernels::SkyWalkStepLimit)));
   if (_mm_movemask_ps(InLimits) == 0xF) {
-    kernels::sky::WalkSpan(Row, static_cast<std::int32_t>(First),
-                           static_cast<std::int32_t>(Last - First + 1), S, D, CoveredRow);
-    return;
+    Walk = {S,
+            D,
+            CoveredRow,
+            static_cast<std::int32_t>(Row),
+            static_cast<std::int32_t>(First),
+            static_cast<std::int32_t>(Last - First + 1)};
+    return true;
   }
   DrawSkySpanFrom(Row, First, Last, _mm_cvtss_f32(S), _mm_cvtss_f32(_mm_movehdup_ps(S)),
                   _mm_cvtss_f32(D), _mm_cvtss_f32(_mm_movehdup_ps(D)), CoveredRow);
+  return false;
 }
 
 // The rows of a sorted sky triangle within Band (see ScanRows), for
-// triangles that fit the packed walks, with the AVX2 walk inlined.
+// triangles that fit the packed walks: the rows' spans are set up first and
+// walked afterwards (each row writes its own pixels, so the order of the
+// rows does not matter), so that neither loop holds the other's values.
 __attribute__((target("avx2"))) void FillSkyAvx2(const std::array<SkyCorner, 3>& C,
                                                  const Coverage* Covered, kernels::RowBand Band) {
   const std::int64_t First = std::max<std::int64_t>(C[0].Y, Band.Top);
   const std::int64_t Last = std::min<std::int64_t>(C[2].Y, Band.Bottom);
+  std::array<QueuedSkyWalk, ScreenHeight> Walks;  // one per row of the band at most
+  std::size_t Queued = 0;
   PackedSkyEdge Long(C[0], C[2], First - C[0].Y);
   std::int64_t Row = First;
   if (Row <= C[1].Y) {
     PackedSkyEdge Short(C[0], C[1], Row - C[0].Y);
     for (const std::int64_t End = std::min(C[1].Y, Last); Row <= End; ++Row) {
-      DrawSkyRowAvx2(Row, Long.Point(), Short.Point(), Covered);
+      Queued += QueueSkyRow(Row, Long.Point(), Short.Point(), Covered, Walks[Queued]);
       Long.Advance();
       Short.Advance();
     }
@@ -469,10 +487,14 @@ __attribute__((target("avx2"))) void FillSkyAvx2(const std::array<SkyCorner, 3>&
   if (Row <= Last) {
     PackedSkyEdge Short(C[1], C[2], Row - C[1].Y);
     for (; Row <= Last; ++Row) {
-      DrawSkyRowAvx2(Row, Long.Point(), Short.Point(), Covered);
+      Queued += QueueSkyRow(Row, Long.Point(), Short.Point(), Covered, Walks[Queued]);
       Long.Advance();
       Short.Advance();
     }
+  }
+  for (std::size_t i = 0; i < Queued; ++i) {
+    const QueuedSkyWalk& W = Walks[i];
+    kernels::sky::WalkSpan(W.Row, W.First, W.Count, W.S, W.D, W.Covered);
   }
 }
 

@@ -30,15 +30,61 @@ namespace brommel::kernels::sky {
 constexpr std::int32_t GridLow = (1 << 23) + 1;
 constexpr std::int32_t GridHigh = (1 << 24) - 1;
 
+// The constants of the walk, read from memory (see Terms): loaded where
+// they are used rather than built in registers on every span.
+struct alignas(32) WalkConstants {
+  std::int32_t LaneNumbers[8], LaneBits[8], LastTexel[8];
+  std::int32_t ExponentField[4], SmallestExponent[4], SpacingBias[4], InverseBias[4];
+  std::int32_t Low[4], High[4], One[4];
+  float SignBit[4], StepLimit[4], Half[4];
+};
+inline constexpr std::int32_t LastTexel = SkyTextureSize * SkyTextureSize - 1;
+inline constexpr WalkConstants Constants = {
+    {0, 1, 2, 3, 4, 5, 6, 7},
+    {1, 2, 4, 8, 16, 32, 64, 128},
+    {LastTexel, LastTexel, LastTexel, LastTexel, LastTexel, LastTexel, LastTexel, LastTexel},
+    {0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000},
+    {25 << 23, 25 << 23, 25 << 23, 25 << 23},
+    {23 << 23, 23 << 23, 23 << 23, 23 << 23},
+    {277 << 23, 277 << 23, 277 << 23, 277 << 23},
+    {GridLow, GridLow, GridLow, GridLow},
+    {GridHigh, GridHigh, GridHigh, GridHigh},
+    {1, 1, 1, 1},
+    {-0.0f, -0.0f, -0.0f, -0.0f},
+    {0x1p21f, 0x1p21f, 0x1p21f, 0x1p21f},
+    {0.5f, 0.5f, 0.5f, 0.5f}};
+
+// The constants as vectors.
+struct WalkTerms {
+  const WalkConstants& C;
+
+  BROMMEL_SKY_AVX2 static __m128i Load(const std::int32_t (&Lanes)[4]) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(Lanes));
+  }
+  BROMMEL_SKY_AVX2 static __m128 Load(const float (&Lanes)[4]) { return _mm_load_ps(Lanes); }
+  BROMMEL_SKY_AVX2 static __m256i Load(const std::int32_t (&Lanes)[8]) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(Lanes));
+  }
+};
+
+// The constants through a pointer the compiler cannot see through, so that
+// it reads them from memory.
+BROMMEL_SKY_AVX2 inline WalkTerms Terms() {
+  const WalkConstants* C = &Constants;
+  asm("" : "+r"(C));
+  return {*C};
+}
+
 // Lanes 0 and 1 hold the U and V walks (repeated in lanes 2 and 3).
 //
-// The walks' grids at the positions S with the steps D: the grid units K
-// and J and the spacing G per axis. Returns how many sums after S stay on
-// both grids, at most MaxSteps (each further sum K + n J, n = 1 .. Steps,
-// lies in [2^23 + 1, 2^24 - 1] with K's sign), or -1 when a walk has no
-// grid: S zero, subnormal, too small for G to be a normal float or not
-// finite, a step of 2^21 grid units or more (or not finite), or a step that
-// rounds to the grid as a tie.
+// The walks' grids at the positions S (finite, below 2^20 in magnitude) with
+// the steps D: the grid units K and J and the spacing G per axis. Returns
+// how many sums after S stay on both grids, at most MaxSteps (each further
+// sum K + n J, n = 1 .. Steps, lies in [2^23 + 1, 2^24 - 1] with K's sign),
+// or -1 when a walk has no grid: S zero, subnormal or too small for G to be
+// a normal float, a step of 2^21 grid units or more (or not finite), or a
+// step that rounds to the grid as a tie. K = S / G is S's significand with
+// its sign, exact.
 //
 // With K' = |K| and J' = J with K's sign, the sums move away from zero for
 // J' > 0 and stay in the binade while K' + n J' <= 2^24 - 1 (K' + J' > 2^23
@@ -50,32 +96,31 @@ constexpr std::int32_t GridHigh = (1 << 24) - 1;
 // to the exact integer quotient: a quotient that is not a whole number lies
 // at least 1 / divisor below the next one, far beyond the division's
 // rounding (2^-53 of at most 2^25).
-BROMMEL_SKY_AVX2 inline std::int32_t StartGrids(__m128 S, __m128 D, std::int32_t MaxSteps,
-                                                __m128i& K, __m128i& J, __m128& Spacing) {
-  const __m128i Bits = _mm_castps_si128(S);
-  const __m128i Exponent = _mm_and_si128(_mm_srli_epi32(Bits, 23), _mm_set1_epi32(0xFF));
-  // G = 2^(E - 150) a normal float (E >= 25), S finite (E < 255).
-  __m128i Refused = _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(25), Exponent),
-                                 _mm_cmpeq_epi32(Exponent, _mm_set1_epi32(0xFF)));
-  const __m128i Magnitude =
-      _mm_or_si128(_mm_and_si128(Bits, _mm_set1_epi32(0x7FFFFF)), _mm_set1_epi32(0x800000));
-  K = _mm_sign_epi32(Magnitude, Bits);
-  Spacing = _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(Exponent, _mm_set1_epi32(23)), 23));
-  // D / G, exact unless it underflows (then far below a half).
+BROMMEL_SKY_AVX2 inline std::int32_t StartGrids(const WalkTerms& T, __m128 S, __m128 D,
+                                                std::int32_t MaxSteps, __m128i& K, __m128i& J,
+                                                __m128& Spacing) {
+  const __m128i Exponent = _mm_and_si128(_mm_castps_si128(S), WalkTerms::Load(T.C.ExponentField));
+  // G = 2^(E - 150) a normal float: E >= 25.
+  __m128i Refused = _mm_cmpgt_epi32(WalkTerms::Load(T.C.SmallestExponent), Exponent);
+  Spacing = _mm_castsi128_ps(_mm_sub_epi32(Exponent, WalkTerms::Load(T.C.SpacingBias)));
+  // 1 / G: S / G and D / G are exact (the latter unless it underflows, then
+  // far below a half).
   const __m128 InverseSpacing =
-      _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(277), Exponent), 23));
+      _mm_castsi128_ps(_mm_sub_epi32(WalkTerms::Load(T.C.InverseBias), Exponent));
+  K = _mm_cvtps_epi32(_mm_mul_ps(S, InverseSpacing));
   const __m128 X = _mm_mul_ps(D, InverseSpacing);
   J = _mm_cvtps_epi32(X);
-  const __m128 Sign = _mm_set1_ps(-0.0f);
-  const __m128 Off = _mm_andnot_ps(Sign, _mm_sub_ps(X, _mm_cvtepi32_ps(J)));
+  const __m128 Off = _mm_andnot_ps(WalkTerms::Load(T.C.SignBit), _mm_sub_ps(X, _mm_cvtepi32_ps(J)));
   Refused = _mm_or_si128(Refused, _mm_castps_si128(_mm_or_ps(
-                                      _mm_cmpnlt_ps(_mm_andnot_ps(Sign, X), _mm_set1_ps(0x1p21f)),
-                                      _mm_cmpeq_ps(Off, _mm_set1_ps(0.5f)))));
-  const __m128i Outward = _mm_sign_epi32(J, Bits);
-  const __m128i Numerator = _mm_blendv_epi8(_mm_sub_epi32(Magnitude, _mm_set1_epi32(GridLow)),
-                                            _mm_sub_epi32(_mm_set1_epi32(GridHigh), Magnitude),
+                                      _mm_cmpnlt_ps(_mm_andnot_ps(WalkTerms::Load(T.C.SignBit), X),
+                                                    WalkTerms::Load(T.C.StepLimit)),
+                                      _mm_cmpeq_ps(Off, WalkTerms::Load(T.C.Half)))));
+  const __m128i Magnitude = _mm_abs_epi32(K);
+  const __m128i Outward = _mm_sign_epi32(J, K);
+  const __m128i Numerator = _mm_blendv_epi8(_mm_sub_epi32(Magnitude, WalkTerms::Load(T.C.Low)),
+                                            _mm_sub_epi32(WalkTerms::Load(T.C.High), Magnitude),
                                             _mm_cmpgt_epi32(Outward, _mm_setzero_si128()));
-  const __m128i Divisor = _mm_max_epi32(_mm_abs_epi32(Outward), _mm_set1_epi32(1));
+  const __m128i Divisor = _mm_max_epi32(_mm_abs_epi32(Outward), WalkTerms::Load(T.C.One));
   const __m128i Quotient = _mm_max_epi32(
       _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(Numerator), _mm_cvtepi32_pd(Divisor))),
       _mm_setzero_si128());
@@ -86,13 +131,12 @@ BROMMEL_SKY_AVX2 inline std::int32_t StartGrids(__m128 S, __m128 D, std::int32_t
 
 // Sky texel index V * 1280 + U clamped to the texture, for |U|, |V| < 2^20
 // (1280 V as (V << 10) + (V << 8)).
-BROMMEL_SKY_AVX2 inline __m256i SkyIndex(__m256i U, __m256i V) {
-  constexpr std::int32_t Size = SkyTextureSize * SkyTextureSize;
+BROMMEL_SKY_AVX2 inline __m256i SkyIndex(const WalkTerms& T, __m256i U, __m256i V) {
   static_assert(SkyTextureSize == (1 << 10) + (1 << 8));
   const __m256i Index =
       _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(V, 10), _mm256_slli_epi32(V, 8)), U);
   return _mm256_min_epi32(_mm256_max_epi32(Index, _mm256_setzero_si256()),
-                          _mm256_set1_epi32(Size - 1));
+                          WalkTerms::Load(T.C.LastTexel));
 }
 
 // Pixels columns from Target[0] (screen column Column) whose positions are
@@ -100,17 +144,16 @@ BROMMEL_SKY_AVX2 inline __m256i SkyIndex(__m256i U, __m256i V) {
 // Covered are not written. The lanes' K + n J stay below 2^24 in magnitude
 // where written (exact floats, times the power of two G), and below
 // 2^24 + 518 * 2^21 < 2^31 on the lanes past the run.
-BROMMEL_SKY_AVX2 inline void DrawGridRun(int* Target, std::int32_t Column, std::int32_t Pixels,
-                                         const CoverageRow* Covered, __m128i K, __m128i J,
-                                         __m128 Spacing) {
+BROMMEL_SKY_AVX2 inline void DrawGridRun(const WalkTerms& T, int* Target, std::int32_t Column,
+                                         std::int32_t Pixels, const CoverageRow* Covered, __m128i K,
+                                         __m128i J, __m128 Spacing) {
   constexpr std::int32_t Lanes = 8;
-  const __m256i LaneNumbers = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i LaneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
   const __m256i Ju = _mm256_broadcastd_epi32(J);
   const __m256i Jv = _mm256_broadcastd_epi32(_mm_srli_si128(J, 4));
-  __m256i Ku = _mm256_add_epi32(_mm256_broadcastd_epi32(K), _mm256_mullo_epi32(Ju, LaneNumbers));
+  __m256i Ku = _mm256_add_epi32(_mm256_broadcastd_epi32(K),
+                                _mm256_mullo_epi32(Ju, WalkTerms::Load(T.C.LaneNumbers)));
   __m256i Kv = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm_srli_si128(K, 4)),
-                                _mm256_mullo_epi32(Jv, LaneNumbers));
+                                _mm256_mullo_epi32(Jv, WalkTerms::Load(T.C.LaneNumbers)));
   const __m256i StepU = _mm256_slli_epi32(Ju, 3), StepV = _mm256_slli_epi32(Jv, 3);
   const __m256 Gu = _mm256_broadcastss_ps(Spacing);
   const __m256 Gv = _mm256_broadcastss_ps(_mm_movehdup_ps(Spacing));
@@ -119,12 +162,14 @@ BROMMEL_SKY_AVX2 inline void DrawGridRun(int* Target, std::int32_t Column, std::
     const std::uint32_t Valid = Pixels - i >= Lanes ? 0xFFu : (1u << (Pixels - i)) - 1;
     const std::uint32_t Open = Covered ? Valid & ~CoveredEight(*Covered, Column + i) : Valid;
     if (Open != 0) {
-      const __m256i Write = _mm256_cmpeq_epi32(
-          _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(Open)), LaneBits), LaneBits);
+      const __m256i Write =
+          _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(Open)),
+                                              WalkTerms::Load(T.C.LaneBits)),
+                             WalkTerms::Load(T.C.LaneBits));
       const __m256i U = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(Ku), Gu));
       const __m256i V = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(Kv), Gv));
       const __m256i Texel =
-          _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, SkyIndex(U, V), Write, 4);
+          _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, SkyIndex(T, U, V), Write, 4);
       _mm256_maskstore_epi32(Target + i, Write, Texel);
     }
     Ku = _mm256_add_epi32(Ku, StepU);
@@ -135,18 +180,19 @@ BROMMEL_SKY_AVX2 inline void DrawGridRun(int* Target, std::int32_t Column, std::
 // Count columns of row Row from column First, the first at the position S
 // (lanes U, V, U, V), each next one stepped by D with float sums; columns
 // marked in Covered (when given) are stepped over but not written. The walk
-// must stay below 2^20 in magnitude (see SkyWalkStartLimit).
+// must stay below 2^20 in magnitude (see SkyWalkStartLimit), finite.
 BROMMEL_SKY_AVX2 inline void WalkSpan(std::int64_t Row, std::int32_t First, std::int32_t Count,
                                       __m128 S, __m128 D, const CoverageRow* Covered) {
   constexpr std::int32_t Size = SkyTextureSize * SkyTextureSize;
   int* Target = reinterpret_cast<int*>(&FrameBuffer[Row * ScreenWidth + First]);
+  const WalkTerms T = Terms();
   std::int32_t i = 0;
   for (;;) {
     __m128i K, J;
     __m128 Spacing;
-    const std::int32_t Steps = StartGrids(S, D, Count - 1 - i, K, J, Spacing);
+    const std::int32_t Steps = StartGrids(T, S, D, Count - 1 - i, K, J, Spacing);
     if (Steps >= 0) {
-      DrawGridRun(Target + i, First + i, Steps + 1, Covered, K, J, Spacing);
+      DrawGridRun(T, Target + i, First + i, Steps + 1, Covered, K, J, Spacing);
       i += Steps + 1;
       if (i == Count) return;
       // The last position drawn, exact on the grids, then one float sum.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
 
 #include "engine/engine_kernels.h"
 #include "state/frame.h"
@@ -33,10 +34,11 @@ constexpr std::int32_t GridHigh = (1 << 24) - 1;
 // The constants of the walk, read from memory (see Terms): loaded where
 // they are used rather than built in registers on every span.
 struct alignas(32) WalkConstants {
-  std::int32_t LaneNumbers[8], LaneBits[8], LastTexel[8];
+  float LaneNumbers[8];
+  std::int32_t LaneBits[8], LastTexel[8];
   std::int32_t ExponentField[4], SmallestExponent[4], SpacingBias[4], InverseBias[4];
   std::int32_t Low[4], High[4], One[4];
-  float SignBit[4], StepLimit[4], Half[4];
+  float SignBit[4], StepLimit[4], Half[4], Eight[8];
 };
 inline constexpr std::int32_t LastTexel = SkyTextureSize * SkyTextureSize - 1;
 inline constexpr WalkConstants Constants = {
@@ -52,7 +54,8 @@ inline constexpr WalkConstants Constants = {
     {1, 1, 1, 1},
     {-0.0f, -0.0f, -0.0f, -0.0f},
     {0x1p21f, 0x1p21f, 0x1p21f, 0x1p21f},
-    {0.5f, 0.5f, 0.5f, 0.5f}};
+    {0.5f, 0.5f, 0.5f, 0.5f},
+    {8, 8, 8, 8, 8, 8, 8, 8}};
 
 // The constants as vectors.
 struct WalkTerms {
@@ -65,6 +68,7 @@ struct WalkTerms {
   BROMMEL_SKY_AVX2 static __m256i Load(const std::int32_t (&Lanes)[8]) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(Lanes));
   }
+  BROMMEL_SKY_AVX2 static __m256 Load(const float (&Lanes)[8]) { return _mm256_load_ps(Lanes); }
 };
 
 // The constants through a pointer the compiler cannot see through, so that
@@ -78,7 +82,7 @@ BROMMEL_SKY_AVX2 inline WalkTerms Terms() {
 // Lanes 0 and 1 hold the U and V walks (repeated in lanes 2 and 3).
 //
 // The walks' grids at the positions S (finite, below 2^20 in magnitude) with
-// the steps D: the grid units K and J and the spacing G per axis. Returns
+// the steps D: the constant step J G per axis (exact: |J| < 2^21). Returns
 // how many sums after S stay on both grids, at most MaxSteps (each further
 // sum K + n J, n = 1 .. Steps, lies in [2^23 + 1, 2^24 - 1] with K's sign),
 // or -1 when a walk has no grid: S zero, subnormal or too small for G to be
@@ -97,19 +101,20 @@ BROMMEL_SKY_AVX2 inline WalkTerms Terms() {
 // at least 1 / divisor below the next one, far beyond the division's
 // rounding (2^-53 of at most 2^25).
 BROMMEL_SKY_AVX2 inline std::int32_t StartGrids(const WalkTerms& T, __m128 S, __m128 D,
-                                                std::int32_t MaxSteps, __m128i& K, __m128i& J,
-                                                __m128& Spacing) {
+                                                std::int32_t MaxSteps, __m128& Step) {
   const __m128i Exponent = _mm_and_si128(_mm_castps_si128(S), WalkTerms::Load(T.C.ExponentField));
   // G = 2^(E - 150) a normal float: E >= 25.
   __m128i Refused = _mm_cmpgt_epi32(WalkTerms::Load(T.C.SmallestExponent), Exponent);
-  Spacing = _mm_castsi128_ps(_mm_sub_epi32(Exponent, WalkTerms::Load(T.C.SpacingBias)));
+  const __m128 Spacing =
+      _mm_castsi128_ps(_mm_sub_epi32(Exponent, WalkTerms::Load(T.C.SpacingBias)));
   // 1 / G: S / G and D / G are exact (the latter unless it underflows, then
   // far below a half).
   const __m128 InverseSpacing =
       _mm_castsi128_ps(_mm_sub_epi32(WalkTerms::Load(T.C.InverseBias), Exponent));
-  K = _mm_cvtps_epi32(_mm_mul_ps(S, InverseSpacing));
+  const __m128i K = _mm_cvtps_epi32(_mm_mul_ps(S, InverseSpacing));
   const __m128 X = _mm_mul_ps(D, InverseSpacing);
-  J = _mm_cvtps_epi32(X);
+  const __m128i J = _mm_cvtps_epi32(X);
+  Step = _mm_mul_ps(_mm_cvtepi32_ps(J), Spacing);
   const __m128 Off = _mm_andnot_ps(WalkTerms::Load(T.C.SignBit), _mm_sub_ps(X, _mm_cvtepi32_ps(J)));
   Refused = _mm_or_si128(Refused, _mm_castps_si128(_mm_or_ps(
                                       _mm_cmpnlt_ps(_mm_andnot_ps(WalkTerms::Load(T.C.SignBit), X),
@@ -139,41 +144,52 @@ BROMMEL_SKY_AVX2 inline __m256i SkyIndex(const WalkTerms& T, __m256i U, __m256i 
                           WalkTerms::Load(T.C.LastTexel));
 }
 
+// Bits of the eight columns X..X+7 of a row (0 <= X <= 511): one shift of
+// the two words they lie in. From the row's last word the bits above are its
+// own again; they stand for columns past the row's end, which no span has.
+BROMMEL_SKY_AVX2 inline std::uint32_t CoverageBits(const CoverageRow& Row, std::int32_t X) {
+  const std::int32_t Word = X >> 6;
+  const unsigned __int128 Both =
+      (static_cast<unsigned __int128>(Row[std::min(Word + 1, 7)]) << 64) | Row[Word];
+  return static_cast<std::uint32_t>(Both >> (X & 63)) & 0xFFu;
+}
+static_assert(std::tuple_size_v<CoverageRow> == 8);
+
 // Pixels columns from Target[0] (screen column Column) whose positions are
-// (K + n J) G, n = 0 .. Pixels - 1, on both grids; columns marked in
-// Covered are not written. The lanes' K + n J stay below 2^24 in magnitude
-// where written (exact floats, times the power of two G), and below
-// 2^24 + 518 * 2^21 < 2^31 on the lanes past the run.
+// S + n Step, n = 0 .. Pixels - 1, on both grids; columns marked in Covered
+// are not written. Each such position (K + n J) G is a float, and so is
+// n Step = (n J) G (|n J| < 2^23: the sums stay between 2^23 and 2^24 in
+// grid units), so every product and sum below is exact on the lanes
+// written; lanes past the run hold what they may.
 BROMMEL_SKY_AVX2 inline void DrawGridRun(const WalkTerms& T, int* Target, std::int32_t Column,
-                                         std::int32_t Pixels, const CoverageRow* Covered, __m128i K,
-                                         __m128i J, __m128 Spacing) {
+                                         std::int32_t Pixels, const CoverageRow* Covered, __m128 S,
+                                         __m128 Step) {
   constexpr std::int32_t Lanes = 8;
-  const __m256i Ju = _mm256_broadcastd_epi32(J);
-  const __m256i Jv = _mm256_broadcastd_epi32(_mm_srli_si128(J, 4));
-  __m256i Ku = _mm256_add_epi32(_mm256_broadcastd_epi32(K),
-                                _mm256_mullo_epi32(Ju, WalkTerms::Load(T.C.LaneNumbers)));
-  __m256i Kv = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm_srli_si128(K, 4)),
-                                _mm256_mullo_epi32(Jv, WalkTerms::Load(T.C.LaneNumbers)));
-  const __m256i StepU = _mm256_slli_epi32(Ju, 3), StepV = _mm256_slli_epi32(Jv, 3);
-  const __m256 Gu = _mm256_broadcastss_ps(Spacing);
-  const __m256 Gv = _mm256_broadcastss_ps(_mm_movehdup_ps(Spacing));
+  const __m256 Du = _mm256_broadcastss_ps(Step);
+  const __m256 Dv = _mm256_broadcastss_ps(_mm_movehdup_ps(Step));
+  const __m256 LaneNumbers = WalkTerms::Load(T.C.LaneNumbers);
+  __m256 Pu = _mm256_add_ps(_mm256_broadcastss_ps(S), _mm256_mul_ps(LaneNumbers, Du));
+  __m256 Pv =
+      _mm256_add_ps(_mm256_broadcastss_ps(_mm_movehdup_ps(S)), _mm256_mul_ps(LaneNumbers, Dv));
+  const __m256 Eight = WalkTerms::Load(T.C.Eight);
+  const __m256 StepU = _mm256_mul_ps(Du, Eight), StepV = _mm256_mul_ps(Dv, Eight);
   const auto* Texels = reinterpret_cast<const int*>(SkyTexture.data());
   for (std::int32_t i = 0; i < Pixels; i += Lanes) {
     const std::uint32_t Valid = Pixels - i >= Lanes ? 0xFFu : (1u << (Pixels - i)) - 1;
-    const std::uint32_t Open = Covered ? Valid & ~CoveredEight(*Covered, Column + i) : Valid;
+    const std::uint32_t Open = Covered ? Valid & ~CoverageBits(*Covered, Column + i) : Valid;
     if (Open != 0) {
       const __m256i Write =
           _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(Open)),
                                               WalkTerms::Load(T.C.LaneBits)),
                              WalkTerms::Load(T.C.LaneBits));
-      const __m256i U = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(Ku), Gu));
-      const __m256i V = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(Kv), Gv));
+      const __m256i U = _mm256_cvtps_epi32(Pu);
+      const __m256i V = _mm256_cvtps_epi32(Pv);
       const __m256i Texel =
           _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, SkyIndex(T, U, V), Write, 4);
       _mm256_maskstore_epi32(Target + i, Write, Texel);
     }
-    Ku = _mm256_add_epi32(Ku, StepU);
-    Kv = _mm256_add_epi32(Kv, StepV);
+    Pu = _mm256_add_ps(Pu, StepU);
+    Pv = _mm256_add_ps(Pv, StepV);
   }
 }
 
@@ -188,16 +204,14 @@ BROMMEL_SKY_AVX2 inline void WalkSpan(std::int64_t Row, std::int32_t First, std:
   const WalkTerms T = Terms();
   std::int32_t i = 0;
   for (;;) {
-    __m128i K, J;
-    __m128 Spacing;
-    const std::int32_t Steps = StartGrids(T, S, D, Count - 1 - i, K, J, Spacing);
+    __m128 Step;
+    const std::int32_t Steps = StartGrids(T, S, D, Count - 1 - i, Step);
     if (Steps >= 0) {
-      DrawGridRun(T, Target + i, First + i, Steps + 1, Covered, K, J, Spacing);
+      DrawGridRun(T, Target + i, First + i, Steps + 1, Covered, S, Step);
       i += Steps + 1;
       if (i == Count) return;
-      // The last position drawn, exact on the grids, then one float sum.
-      S = _mm_mul_ps(_mm_cvtepi32_ps(_mm_add_epi32(K, _mm_mullo_epi32(J, _mm_set1_epi32(Steps)))),
-                     Spacing);
+      // The last position drawn (exact, as in the run), then one float sum.
+      S = _mm_add_ps(S, _mm_mul_ps(_mm_set1_ps(static_cast<float>(Steps)), Step));
     } else {
       // One column where a walk has no grid.
       if (!Covered || !IsCovered(*Covered, First + i)) {

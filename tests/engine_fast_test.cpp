@@ -733,16 +733,30 @@ TEST(FastEngine, ModelFillerExactSpansMatchReference) {
 // float sums leave it. In the first the walk comes down onto 512 at the end
 // of a run of eight, and the next exact sum falls just below the binade; in
 // the second the step is a whole number of grid units plus exactly a half, so
-// the float sums round to even and alternate.
+// the float sums round to even and alternate. Then walks from and through
+// zero (no grid there), a walk that starts on a power of two with a step
+// below half a grid unit, walks that start left of the screen, and corners
+// at and just beyond the reach of the AVX2 filler's 32-bit edge walks.
 TEST(FastEngine, SkyWalkLeavesItsBinadeExactly) {
   struct Case {
-    std::int32_t Width, StartU, EndU;
+    std::int32_t Left, Width, StartU, EndU, StartV, EndV;
   };
-  const Case Cases[] = {{638, 577, 577 - 324}, {1743, 401, 401 + 874}};
+  constexpr std::int32_t Reach = 1 << 20;
+  const Case Cases[] = {{0, 638, 577, 577 - 324, 7, 7},
+                        {0, 1743, 401, 401 + 874, 7, 7},
+                        {3, 300, 0, 900, 0, 13},
+                        {-40, 500, 1000, -1000, 255, -3},
+                        {0, 100000, 512, 513, 1024, 1023},
+                        {-300, 900, 100, 1200, 1279, 0},
+                        {-Reach, 2 * Reach, 0, 1279, 1279, 0},
+                        {-Reach - 1, 2 * Reach + 2, 0, 1279, 1279, 0},
+                        {200, 100, Reach, -Reach, 5, 5},
+                        {200, 100, Reach + 1, 0, 5, 5}};
   ForEachKernels([&] {
     for (const Case& C : Cases) {
-      const FillerTriangle T = {
-          {{0, 20, C.StartU, 7, 0.1f}, {C.Width, 20, C.EndU, 7, 0.1f}, {0, 70, C.StartU, 7, 0.1f}}};
+      const FillerTriangle T = {{{C.Left, 20, C.StartU, C.StartV, 0.1f},
+                                 {C.Left + C.Width, 20, C.EndU, C.EndV, 0.1f},
+                                 {C.Left, 70, C.StartU, C.StartV, 0.1f}}};
       ASSERT_TRUE(SameScreen([&](bool Reference) { FillSky(T, Reference); })) << T;
     }
   });

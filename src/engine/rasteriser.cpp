@@ -408,6 +408,22 @@ struct PackedSkyEdge {
   }
 };
 
+// The last column of First..Last (0 <= First <= Last <= 511) the model left
+// open, or First - 1 when it covered them all: the columns of a span of up to
+// 64 by one shift of the two words they lie in (from the row's last word the
+// bits above are its own again; they stand for columns past the row's end
+// and are masked off), longer spans word by word.
+BROMMEL_SKY_AVX2 inline std::int64_t LastOpenColumn(const kernels::CoverageRow& Row,
+                                                    std::int64_t First, std::int64_t Last) {
+  if (Last - First >= 64) return kernels::LastUncovered(Row, First, Last);
+  const std::int64_t Word = First >> 6;
+  const unsigned __int128 Both =
+      (static_cast<unsigned __int128>(Row[std::min<std::int64_t>(Word + 1, 7)]) << 64) | Row[Word];
+  const std::uint64_t Open = ~static_cast<std::uint64_t>(Both >> (First & 63)) &
+                             (~std::uint64_t{0} >> (63 - (Last - First)));
+  return Open == 0 ? First - 1 : First + 63 - std::countl_zero(Open);
+}
+
 // A sky span queued for its walk: row, first column and column count, the
 // positions and steps (lanes u, v, u, v) and the row's coverage.
 struct QueuedSkyWalk {
@@ -431,7 +447,7 @@ BROMMEL_SKY_AVX2 inline bool QueueSkyRow(std::int64_t Row, __m128i A, __m128i B,
   const kernels::CoverageRow* CoveredRow = nullptr;
   if (Covered) {
     CoveredRow = &(*Covered)[Row];
-    Last = kernels::LastUncovered(*CoveredRow, std::max<std::int64_t>(First, 0), Last);
+    Last = LastOpenColumn(*CoveredRow, std::max<std::int64_t>(First, 0), Last);
     if (Last < First || Last < 0) return false;
   }
   // Width, delta u and delta v; then u, v, u, v steps and positions.

@@ -155,6 +155,23 @@ BROMMEL_SKY_AVX2 inline std::uint32_t CoverageBits(const CoverageRow& Row, std::
 }
 static_assert(std::tuple_size_v<CoverageRow> == 8);
 
+// Texels of up to eight columns from Target[0] (screen column Column) at the
+// rounded positions U and V, where Valid has their bits and Covered (when
+// given) has none.
+BROMMEL_SKY_AVX2 inline void DrawEight(const WalkTerms& T, int* Target, std::int32_t Column,
+                                       std::uint32_t Valid, const CoverageRow* Covered, __m256i U,
+                                       __m256i V) {
+  const std::uint32_t Open = Covered ? Valid & ~CoverageBits(*Covered, Column) : Valid;
+  if (Open == 0) return;
+  const __m256i LaneBits = WalkTerms::Load(T.C.LaneBits);
+  const __m256i Write = _mm256_cmpeq_epi32(
+      _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(Open)), LaneBits), LaneBits);
+  const auto* Texels = reinterpret_cast<const int*>(SkyTexture.data());
+  const __m256i Texel =
+      _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, SkyIndex(T, U, V), Write, 4);
+  _mm256_maskstore_epi32(Target, Write, Texel);
+}
+
 // Pixels columns from Target[0] (screen column Column) whose positions are
 // S + n Step, n = 0 .. Pixels - 1, on both grids; columns marked in Covered
 // are not written. Each such position (K + n J) G is a float, and so is
@@ -173,25 +190,38 @@ BROMMEL_SKY_AVX2 inline void DrawGridRun(const WalkTerms& T, int* Target, std::i
       _mm256_add_ps(_mm256_broadcastss_ps(_mm_movehdup_ps(S)), _mm256_mul_ps(LaneNumbers, Dv));
   const __m256 Eight = WalkTerms::Load(T.C.Eight);
   const __m256 StepU = _mm256_mul_ps(Du, Eight), StepV = _mm256_mul_ps(Dv, Eight);
-  const auto* Texels = reinterpret_cast<const int*>(SkyTexture.data());
   for (std::int32_t i = 0; i < Pixels; i += Lanes) {
     const std::uint32_t Valid = Pixels - i >= Lanes ? 0xFFu : (1u << (Pixels - i)) - 1;
-    const std::uint32_t Open = Covered ? Valid & ~CoverageBits(*Covered, Column + i) : Valid;
-    if (Open != 0) {
-      const __m256i Write =
-          _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(Open)),
-                                              WalkTerms::Load(T.C.LaneBits)),
-                             WalkTerms::Load(T.C.LaneBits));
-      const __m256i U = _mm256_cvtps_epi32(Pu);
-      const __m256i V = _mm256_cvtps_epi32(Pv);
-      const __m256i Texel =
-          _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, SkyIndex(T, U, V), Write, 4);
-      _mm256_maskstore_epi32(Target + i, Write, Texel);
-    }
+    DrawEight(T, Target + i, Column + i, Valid, Covered, _mm256_cvtps_epi32(Pu),
+              _mm256_cvtps_epi32(Pv));
     Pu = _mm256_add_ps(Pu, StepU);
     Pv = _mm256_add_ps(Pv, StepV);
   }
 }
+
+// Pixels columns (1 to 8) from Target[0] by float sums, the first at S, each
+// next one a float sum with D (lanes 0 and 1: u and v): the sums of both
+// axes at once, then gathered into eight u and eight v lanes. Returns the
+// position after the eighth column (columns past Pixels are summed but not
+// written).
+BROMMEL_SKY_AVX2 inline __m128 DrawSums(const WalkTerms& T, int* Target, std::int32_t Column,
+                                        std::int32_t Pixels, const CoverageRow* Covered, __m128 S,
+                                        __m128 D) {
+  const __m128 P1 = _mm_add_ps(S, D), P2 = _mm_add_ps(P1, D), P3 = _mm_add_ps(P2, D);
+  const __m128 P4 = _mm_add_ps(P3, D), P5 = _mm_add_ps(P4, D), P6 = _mm_add_ps(P5, D);
+  const __m128 P7 = _mm_add_ps(P6, D);
+  // [u0 v0 u1 v1 | u4 v4 u5 v5] and [u2 v2 u3 v3 | u6 v6 u7 v7].
+  const __m256 Low = _mm256_set_m128(_mm_movelh_ps(P4, P5), _mm_movelh_ps(S, P1));
+  const __m256 High = _mm256_set_m128(_mm_movelh_ps(P6, P7), _mm_movelh_ps(P2, P3));
+  const __m256i U = _mm256_cvtps_epi32(_mm256_shuffle_ps(Low, High, 0x88));
+  const __m256i V = _mm256_cvtps_epi32(_mm256_shuffle_ps(Low, High, 0xDD));
+  DrawEight(T, Target, Column, 0xFFu >> (8 - Pixels), Covered, U, V);
+  return _mm_add_ps(P7, D);
+}
+
+// Spans of up to this many columns, and the last columns of a span, go by
+// float sums: setting up the grids costs more than the sums save there.
+constexpr std::int32_t SumsLimit = 32;
 
 // Count columns of row Row from column First, the first at the position S
 // (lanes U, V, U, V), each next one stepped by D with float sums; columns
@@ -199,30 +229,27 @@ BROMMEL_SKY_AVX2 inline void DrawGridRun(const WalkTerms& T, int* Target, std::i
 // must stay below 2^20 in magnitude (see SkyWalkStartLimit), finite.
 BROMMEL_SKY_AVX2 inline void WalkSpan(std::int64_t Row, std::int32_t First, std::int32_t Count,
                                       __m128 S, __m128 D, const CoverageRow* Covered) {
-  constexpr std::int32_t Size = SkyTextureSize * SkyTextureSize;
   int* Target = reinterpret_cast<int*>(&FrameBuffer[Row * ScreenWidth + First]);
   const WalkTerms T = Terms();
   std::int32_t i = 0;
   for (;;) {
-    __m128 Step;
-    const std::int32_t Steps = StartGrids(T, S, D, Count - 1 - i, Step);
-    if (Steps >= 0) {
-      DrawGridRun(T, Target + i, First + i, Steps + 1, Covered, S, Step);
-      i += Steps + 1;
-      if (i == Count) return;
-      // The last position drawn (exact, as in the run), then one float sum.
-      S = _mm_add_ps(S, _mm_mul_ps(_mm_set1_ps(static_cast<float>(Steps)), Step));
-    } else {
-      // One column where a walk has no grid.
-      if (!Covered || !IsCovered(*Covered, First + i)) {
-        const __m128i Rounded = _mm_cvtps_epi32(S);
-        const std::int32_t Index =
-            _mm_extract_epi32(Rounded, 1) * SkyTextureSize + _mm_cvtsi128_si32(Rounded);
-        Target[i] = static_cast<int>(SkyTexture[std::clamp(Index, std::int32_t{0}, Size - 1)]);
+    const std::int32_t Left = Count - i;
+    if (Left > SumsLimit) {
+      __m128 Step;
+      const std::int32_t Steps = StartGrids(T, S, D, Left - 1, Step);
+      if (Steps >= 0) {
+        DrawGridRun(T, Target + i, First + i, Steps + 1, Covered, S, Step);
+        i += Steps + 1;
+        if (i == Count) return;
+        // The last position drawn (exact, as in the run), then one float sum.
+        S = _mm_add_ps(_mm_add_ps(S, _mm_mul_ps(_mm_set1_ps(static_cast<float>(Steps)), Step)), D);
+        continue;
       }
-      if (++i == Count) return;
     }
-    S = _mm_add_ps(S, D);
+    // Eight columns, or the last ones, by float sums.
+    S = DrawSums(T, Target + i, First + i, std::min(Left, 8), Covered, S, D);
+    i += 8;
+    if (i >= Count) return;
   }
 }
 

@@ -425,9 +425,9 @@ BROMMEL_SKY_AVX2 inline std::int64_t LastOpenColumn(const kernels::CoverageRow& 
 }
 
 // A sky span queued for its walk: row, first column and column count, the
-// positions and steps (lanes u, v, u, v) and the row's coverage.
+// first position and the step (lanes u, v, du, dv) and the row's coverage.
 struct QueuedSkyWalk {
-  __m128 S, D;
+  __m128 Walk;
   const kernels::CoverageRow* Covered;
   std::int32_t Row, First, Count;
 };
@@ -462,16 +462,13 @@ BROMMEL_SKY_AVX2 inline bool QueueSkyRow(std::int64_t Row, __m128i A, __m128i B,
     S = _mm_setr_ps(Su, Sv, Su, Sv);
     First = 0;
   }
-  const __m128 Sign = _mm_set1_ps(-0.0f);
+  const __m128 Terms = _mm_movelh_ps(S, D);
   const __m128 InLimits =
-      _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(Sign, S), _mm_set1_ps(kernels::SkyWalkStartLimit)),
-                 _mm_cmplt_ps(_mm_andnot_ps(Sign, D), _mm_set1_ps(kernels::SkyWalkStepLimit)));
+      _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), Terms),
+                   _mm_setr_ps(kernels::SkyWalkStartLimit, kernels::SkyWalkStartLimit,
+                               kernels::SkyWalkStepLimit, kernels::SkyWalkStepLimit));
   if (_mm_movemask_ps(InLimits) == 0xF) {
-    Walk = {S,
-            D,
-            CoveredRow,
-            static_cast<std::int32_t>(Row),
-            static_cast<std::int32_t>(First),
+    Walk = {Terms, CoveredRow, static_cast<std::int32_t>(Row), static_cast<std::int32_t>(First),
             static_cast<std::int32_t>(Last - First + 1)};
     return true;
   }
@@ -510,7 +507,8 @@ __attribute__((target("avx2"))) void FillSkyAvx2(const std::array<SkyCorner, 3>&
   }
   for (std::size_t i = 0; i < Queued; ++i) {
     const QueuedSkyWalk& W = Walks[i];
-    kernels::sky::WalkSpan(W.Row, W.First, W.Count, W.S, W.D, W.Covered);
+    kernels::sky::WalkSpan(W.Row, W.First, W.Count, _mm_movelh_ps(W.Walk, W.Walk),
+                           _mm_movehl_ps(W.Walk, W.Walk), W.Covered);
   }
 }
 

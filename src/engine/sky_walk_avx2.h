@@ -199,13 +199,13 @@ BROMMEL_SKY_AVX2 inline void DrawGridRun(const WalkTerms& T, int* Target, std::i
   }
 }
 
-// Pixels columns (1 to 8) from Target[0] by float sums, the first at S, each
-// next one a float sum with D (lanes 0 and 1: u and v): the sums of both
-// axes at once, then gathered into eight u and eight v lanes. Returns the
-// position after the eighth column (columns past Pixels are summed but not
-// written).
+// The columns of Valid's bits among the eight from Target[0] by float sums,
+// the first at S, each next one a float sum with D (lanes 0 and 1: u and v):
+// the sums of both axes at once, then gathered into eight u and eight v
+// lanes. Returns the position after the eighth column (columns outside Valid
+// are summed but not written).
 BROMMEL_SKY_AVX2 inline __m128 DrawSums(const WalkTerms& T, int* Target, std::int32_t Column,
-                                        std::int32_t Pixels, const CoverageRow* Covered, __m128 S,
+                                        std::uint32_t Valid, const CoverageRow* Covered, __m128 S,
                                         __m128 D) {
   const __m128 P1 = _mm_add_ps(S, D), P2 = _mm_add_ps(P1, D), P3 = _mm_add_ps(P2, D);
   const __m128 P4 = _mm_add_ps(P3, D), P5 = _mm_add_ps(P4, D), P6 = _mm_add_ps(P5, D);
@@ -215,7 +215,7 @@ BROMMEL_SKY_AVX2 inline __m128 DrawSums(const WalkTerms& T, int* Target, std::in
   const __m256 High = _mm256_set_m128(_mm_movelh_ps(P6, P7), _mm_movelh_ps(P2, P3));
   const __m256i U = _mm256_cvtps_epi32(_mm256_shuffle_ps(Low, High, 0x88));
   const __m256i V = _mm256_cvtps_epi32(_mm256_shuffle_ps(Low, High, 0xDD));
-  DrawEight(T, Target, Column, 0xFFu >> (8 - Pixels), Covered, U, V);
+  DrawEight(T, Target, Column, Valid, Covered, U, V);
   return _mm_add_ps(P7, D);
 }
 
@@ -232,25 +232,24 @@ BROMMEL_SKY_AVX2 inline void WalkSpan(std::int64_t Row, std::int32_t First, std:
   int* Target = reinterpret_cast<int*>(&FrameBuffer[Row * ScreenWidth + First]);
   const WalkTerms T = Terms();
   std::int32_t i = 0;
-  for (;;) {
-    const std::int32_t Left = Count - i;
-    if (Left > SumsLimit) {
-      __m128 Step;
-      const std::int32_t Steps = StartGrids(T, S, D, Left - 1, Step);
-      if (Steps >= 0) {
-        DrawGridRun(T, Target + i, First + i, Steps + 1, Covered, S, Step);
-        i += Steps + 1;
-        if (i == Count) return;
-        // The last position drawn (exact, as in the run), then one float sum.
-        S = _mm_add_ps(_mm_add_ps(S, _mm_mul_ps(_mm_set1_ps(static_cast<float>(Steps)), Step)), D);
-        continue;
-      }
+  while (Count - i > SumsLimit) {
+    __m128 Step;
+    const std::int32_t Steps = StartGrids(T, S, D, Count - i - 1, Step);
+    if (Steps >= 0) {
+      DrawGridRun(T, Target + i, First + i, Steps + 1, Covered, S, Step);
+      i += Steps + 1;
+      if (i == Count) return;
+      // The last position drawn (exact, as in the run), then one float sum.
+      S = _mm_add_ps(_mm_add_ps(S, _mm_mul_ps(_mm_set1_ps(static_cast<float>(Steps)), Step)), D);
+    } else {
+      // Eight columns by float sums where a walk has no grid.
+      S = DrawSums(T, Target + i, First + i, 0xFFu, Covered, S, D);
+      i += 8;
     }
-    // Eight columns, or the last ones, by float sums.
-    S = DrawSums(T, Target + i, First + i, std::min(Left, 8), Covered, S, D);
-    i += 8;
-    if (i >= Count) return;
   }
+  // The last columns by float sums.
+  for (; Count - i > 8; i += 8) S = DrawSums(T, Target + i, First + i, 0xFFu, Covered, S, D);
+  DrawSums(T, Target + i, First + i, 0xFFu >> (8 - (Count - i)), Covered, S, D);
 }
 
 }  // namespace brommel::kernels::sky

@@ -54,7 +54,7 @@ BROMMEL_AVX2 inline __m256i ClampedIndex(__m256i U, __m256i V, std::int32_t Pitc
 BROMMEL_AVX2 void WalkSkyAvx2(std::int64_t Row, std::int32_t First, std::int32_t Count, float Su,
                               float Sv, float Du, float Dv, const CoverageRow* Covered) {
   sky::WalkSpan(Row, First, Count, _mm_setr_ps(Su, Sv, Su, Sv), _mm_setr_ps(Du, Dv, Du, Dv),
-                Covered);
+                {Covered, 0});
 }
 
 // ------------------------------------------------------------------ model

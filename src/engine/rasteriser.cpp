@@ -408,27 +408,11 @@ struct PackedSkyEdge {
   }
 };
 
-// The last column of First..Last (0 <= First <= Last <= 511) the model left
-// open, or First - 1 when it covered them all: the columns of a span of up to
-// 64 by one shift of the two words they lie in (from the row's last word the
-// bits above are its own again; they stand for columns past the row's end
-// and are masked off), longer spans word by word.
-BROMMEL_SKY_AVX2 inline std::int64_t LastOpenColumn(const kernels::CoverageRow& Row,
-                                                    std::int64_t First, std::int64_t Last) {
-  if (Last - First >= 64) return kernels::LastUncovered(Row, First, Last);
-  const std::int64_t Word = First >> 6;
-  const unsigned __int128 Both =
-      (static_cast<unsigned __int128>(Row[std::min<std::int64_t>(Word + 1, 7)]) << 64) | Row[Word];
-  const std::uint64_t Open = ~static_cast<std::uint64_t>(Both >> (First & 63)) &
-                             (~std::uint64_t{0} >> (63 - (Last - First)));
-  return Open == 0 ? First - 1 : First + 63 - std::countl_zero(Open);
-}
-
 // A sky span queued for its walk: row, first column and column count, the
-// first position and the step (lanes u, v, du, dv) and the row's coverage.
+// first position and the step (lanes u, v, du, dv) and its coverage.
 struct QueuedSkyWalk {
   __m128 Walk;
-  const kernels::CoverageRow* Covered;
+  kernels::sky::SpanCoverage Coverage;
   std::int32_t Row, First, Count;
 };
 
@@ -444,11 +428,29 @@ BROMMEL_SKY_AVX2 inline bool QueueSkyRow(std::int64_t Row, __m128i A, __m128i B,
   std::int64_t First = std::min(Ax, Bx);
   std::int64_t Last = std::min<std::int64_t>(std::max(Ax, Bx), LastColumn);
   if (First > LastColumn || Last < 0) return false;
-  const kernels::CoverageRow* CoveredRow = nullptr;
+  // The walk ends at the last column the model left open; a span of up to
+  // 64 columns takes the bits of its columns (from the first on screen) by
+  // one shift of the two words they lie in (from the row's last word the
+  // bits above are its own again; they stand for columns past the row's end
+  // and are never read).
+  kernels::sky::SpanCoverage Coverage = {nullptr, 0};
   if (Covered) {
-    CoveredRow = &(*Covered)[Row];
-    Last = LastOpenColumn(*CoveredRow, std::max<std::int64_t>(First, 0), Last);
-    if (Last < First || Last < 0) return false;
+    const kernels::CoverageRow& Bits = (*Covered)[Row];
+    const std::int64_t Start = std::max<std::int64_t>(First, 0);
+    if (Last - Start < 64) {
+      const std::int64_t Word = Start >> 6;
+      const unsigned __int128 Both =
+          (static_cast<unsigned __int128>(Bits[std::min<std::int64_t>(Word + 1, 7)]) << 64) |
+          Bits[Word];
+      Coverage.Window = static_cast<std::uint64_t>(Both >> (Start & 63));
+      const std::uint64_t Open = ~Coverage.Window & (~std::uint64_t{0} >> (63 - (Last - Start)));
+      if (Open == 0) return false;
+      Last = Start + 63 - std::countl_zero(Open);
+    } else {
+      Coverage.Row = &Bits;
+      Last = kernels::LastUncovered(Bits, Start, Last);
+      if (Last < First || Last < 0) return false;
+    }
   }
   // Width, delta u and delta v; then u, v, u, v steps and positions.
   const __m128 Delta = _mm_cvtepi32_ps(_mm_sub_epi32(Right, Left));
@@ -468,12 +470,13 @@ BROMMEL_SKY_AVX2 inline bool QueueSkyRow(std::int64_t Row, __m128i A, __m128i B,
                    _mm_setr_ps(kernels::SkyWalkStartLimit, kernels::SkyWalkStartLimit,
                                kernels::SkyWalkStepLimit, kernels::SkyWalkStepLimit));
   if (_mm_movemask_ps(InLimits) == 0xF) {
-    Walk = {Terms, CoveredRow, static_cast<std::int32_t>(Row), static_cast<std::int32_t>(First),
+    Walk = {Terms, Coverage, static_cast<std::int32_t>(Row), static_cast<std::int32_t>(First),
             static_cast<std::int32_t>(Last - First + 1)};
     return true;
   }
   DrawSkySpanFrom(Row, First, Last, _mm_cvtss_f32(S), _mm_cvtss_f32(_mm_movehdup_ps(S)),
-                  _mm_cvtss_f32(D), _mm_cvtss_f32(_mm_movehdup_ps(D)), CoveredRow);
+                  _mm_cvtss_f32(D), _mm_cvtss_f32(_mm_movehdup_ps(D)),
+                  Covered ? &(*Covered)[Row] : nullptr);
   return false;
 }
 
@@ -508,7 +511,7 @@ __attribute__((target("avx2"))) void FillSkyAvx2(const std::array<SkyCorner, 3>&
   for (std::size_t i = 0; i < Queued; ++i) {
     const QueuedSkyWalk& W = Walks[i];
     kernels::sky::WalkSpan(W.Row, W.First, W.Count, _mm_movelh_ps(W.Walk, W.Walk),
-                           _mm_movehl_ps(W.Walk, W.Walk), W.Covered);
+                           _mm_movehl_ps(W.Walk, W.Walk), W.Coverage);
   }
 }
 

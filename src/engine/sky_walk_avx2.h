@@ -155,13 +155,26 @@ BROMMEL_SKY_AVX2 inline std::uint32_t CoverageBits(const CoverageRow& Row, std::
 }
 static_assert(std::tuple_size_v<CoverageRow> == 8);
 
+// Where a span's columns are covered: the bits of its row (Row), or, for a
+// span of at most 64 columns (and where nothing is covered), the bits of its
+// own columns from its first one on (Window, 0 where nothing is covered).
+struct SpanCoverage {
+  const CoverageRow* Row;
+  std::uint64_t Window;
+
+  // Bits of the eight columns from screen column Column, Offset columns into
+  // the span (below 64 wherever Window has bits).
+  BROMMEL_SKY_AVX2 std::uint32_t Eight(std::int32_t Column, std::int32_t Offset) const {
+    if (Row) return CoverageBits(*Row, Column);
+    return static_cast<std::uint32_t>(Window >> (Offset & 63)) & 0xFFu;
+  }
+};
+
 // Texels of up to eight columns from Target[0] (screen column Column) at the
-// rounded positions U and V, where Valid has their bits and Covered (when
-// given) has none.
-BROMMEL_SKY_AVX2 inline void DrawEight(const WalkTerms& T, int* Target, std::int32_t Column,
-                                       std::uint32_t Valid, const CoverageRow* Covered, __m256i U,
-                                       __m256i V) {
-  const std::uint32_t Open = Covered ? Valid & ~CoverageBits(*Covered, Column) : Valid;
+// rounded positions U and V, where Valid has their bits and Closed has none.
+BROMMEL_SKY_AVX2 inline void DrawEight(const WalkTerms& T, int* Target, std::uint32_t Valid,
+                                       std::uint32_t Closed, __m256i U, __m256i V) {
+  const std::uint32_t Open = Valid & ~Closed;
   if (Open == 0) return;
   const __m256i LaneBits = WalkTerms::Load(T.C.LaneBits);
   const __m256i Write = _mm256_cmpeq_epi32(
@@ -173,14 +186,14 @@ BROMMEL_SKY_AVX2 inline void DrawEight(const WalkTerms& T, int* Target, std::int
 }
 
 // Pixels columns from Target[0] (screen column Column) whose positions are
-// S + n Step, n = 0 .. Pixels - 1, on both grids; columns marked in Covered
-// are not written. Each such position (K + n J) G is a float, and so is
+// S + n Step, n = 0 .. Pixels - 1, on both grids, Offset columns into its
+// span; covered columns are not written. Each such position (K + n J) G is a float, and so is
 // n Step = (n J) G (|n J| < 2^23: the sums stay between 2^23 and 2^24 in
 // grid units), so every product and sum below is exact on the lanes
 // written; lanes past the run hold what they may.
 BROMMEL_SKY_AVX2 inline void DrawGridRun(const WalkTerms& T, int* Target, std::int32_t Column,
-                                         std::int32_t Pixels, const CoverageRow* Covered, __m128 S,
-                                         __m128 Step) {
+                                         std::int32_t Offset, std::int32_t Pixels,
+                                         const SpanCoverage& Coverage, __m128 S, __m128 Step) {
   constexpr std::int32_t Lanes = 8;
   const __m256 Du = _mm256_broadcastss_ps(Step);
   const __m256 Dv = _mm256_broadcastss_ps(_mm_movehdup_ps(Step));
@@ -192,21 +205,21 @@ BROMMEL_SKY_AVX2 inline void DrawGridRun(const WalkTerms& T, int* Target, std::i
   const __m256 StepU = _mm256_mul_ps(Du, Eight), StepV = _mm256_mul_ps(Dv, Eight);
   for (std::int32_t i = 0; i < Pixels; i += Lanes) {
     const std::uint32_t Valid = Pixels - i >= Lanes ? 0xFFu : (1u << (Pixels - i)) - 1;
-    DrawEight(T, Target + i, Column + i, Valid, Covered, _mm256_cvtps_epi32(Pu),
+    DrawEight(T, Target + i, Valid, Coverage.Eight(Column + i, Offset + i), _mm256_cvtps_epi32(Pu),
               _mm256_cvtps_epi32(Pv));
     Pu = _mm256_add_ps(Pu, StepU);
     Pv = _mm256_add_ps(Pv, StepV);
   }
 }
 
-// The columns of Valid's bits among the eight from Target[0] by float sums,
+// The columns of Valid's bits and not Closed's among the eight from Target[0]
+// by float sums,
 // the first at S, each next one a float sum with D (lanes 0 and 1: u and v):
 // the sums of both axes at once, then gathered into eight u and eight v
 // lanes. Returns the position after the eighth column (columns outside Valid
 // are summed but not written).
-BROMMEL_SKY_AVX2 inline __m128 DrawSums(const WalkTerms& T, int* Target, std::int32_t Column,
-                                        std::uint32_t Valid, const CoverageRow* Covered, __m128 S,
-                                        __m128 D) {
+BROMMEL_SKY_AVX2 inline __m128 DrawSums(const WalkTerms& T, int* Target, std::uint32_t Valid,
+                                        std::uint32_t Closed, __m128 S, __m128 D) {
   const __m128 P1 = _mm_add_ps(S, D), P2 = _mm_add_ps(P1, D), P3 = _mm_add_ps(P2, D);
   const __m128 P4 = _mm_add_ps(P3, D), P5 = _mm_add_ps(P4, D), P6 = _mm_add_ps(P5, D);
   const __m128 P7 = _mm_add_ps(P6, D);
@@ -215,7 +228,7 @@ BROMMEL_SKY_AVX2 inline __m128 DrawSums(const WalkTerms& T, int* Target, std::in
   const __m256 High = _mm256_set_m128(_mm_movelh_ps(P6, P7), _mm_movelh_ps(P2, P3));
   const __m256i U = _mm256_cvtps_epi32(_mm256_shuffle_ps(Low, High, 0x88));
   const __m256i V = _mm256_cvtps_epi32(_mm256_shuffle_ps(Low, High, 0xDD));
-  DrawEight(T, Target, Column, Valid, Covered, U, V);
+  DrawEight(T, Target, Valid, Closed, U, V);
   return _mm_add_ps(P7, D);
 }
 
@@ -225,10 +238,10 @@ constexpr std::int32_t SumsLimit = 32;
 
 // Count columns of row Row from column First, the first at the position S
 // (lanes U, V, U, V), each next one stepped by D with float sums; columns
-// marked in Covered (when given) are stepped over but not written. The walk
+// covered are stepped over but not written. The walk
 // must stay below 2^20 in magnitude (see SkyWalkStartLimit), finite.
 BROMMEL_SKY_AVX2 inline void WalkSpan(std::int64_t Row, std::int32_t First, std::int32_t Count,
-                                      __m128 S, __m128 D, const CoverageRow* Covered) {
+                                      __m128 S, __m128 D, const SpanCoverage& Coverage) {
   int* Target = reinterpret_cast<int*>(&FrameBuffer[Row * ScreenWidth + First]);
   const WalkTerms T = Terms();
   std::int32_t i = 0;
@@ -236,20 +249,22 @@ BROMMEL_SKY_AVX2 inline void WalkSpan(std::int64_t Row, std::int32_t First, std:
     __m128 Step;
     const std::int32_t Steps = StartGrids(T, S, D, Count - i - 1, Step);
     if (Steps >= 0) {
-      DrawGridRun(T, Target + i, First + i, Steps + 1, Covered, S, Step);
+      DrawGridRun(T, Target + i, First + i, i, Steps + 1, Coverage, S, Step);
       i += Steps + 1;
       if (i == Count) return;
       // The last position drawn (exact, as in the run), then one float sum.
       S = _mm_add_ps(_mm_add_ps(S, _mm_mul_ps(_mm_set1_ps(static_cast<float>(Steps)), Step)), D);
     } else {
       // Eight columns by float sums where a walk has no grid.
-      S = DrawSums(T, Target + i, First + i, 0xFFu, Covered, S, D);
+      S = DrawSums(T, Target + i, 0xFFu, Coverage.Eight(First + i, i), S, D);
       i += 8;
     }
   }
   // The last columns by float sums.
-  for (; Count - i > 8; i += 8) S = DrawSums(T, Target + i, First + i, 0xFFu, Covered, S, D);
-  DrawSums(T, Target + i, First + i, 0xFFu >> (8 - (Count - i)), Covered, S, D);
+  for (; Count - i > 8; i += 8) {
+    S = DrawSums(T, Target + i, 0xFFu, Coverage.Eight(First + i, i), S, D);
+  }
+  DrawSums(T, Target + i, 0xFFu >> (8 - (Count - i)), Coverage.Eight(First + i, i), S, D);
 }
 
 }  // namespace brommel::kernels::sky

@@ -422,7 +422,6 @@ struct ExactSpanTerms {
     CoverageRow* Covered, const ModelTexture& Texture) {
   const std::int64_t First = std::max<std::int64_t>(LeftX, 0);
   const std::int64_t Last = std::min<std::int64_t>(RightX, ScreenWidth - 1);
-  const auto Count = static_cast<std::int32_t>(Last - First + 1);
   const __m256 Width = _mm256_set1_ps(static_cast<float>(RightX - LeftX));
   const __m256 Wl = _mm256_set1_ps(LeftW);
   const __m256 Dw = _mm256_set1_ps(RightW - LeftW);  // exact
@@ -431,16 +430,28 @@ struct ExactSpanTerms {
   const __m256 Magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   const auto* Texels = reinterpret_cast<const int*>(Texture.data());
   constexpr auto TextureSize = static_cast<std::int32_t>(ModelTextureSize * ModelTextureSize);
-  const auto Offset = static_cast<std::int32_t>(First - LeftX);
-  const std::int64_t Start = Row * ScreenWidth + First;
-  for (std::int32_t i = 0; i < Count; i += Lanes) {
-    const __m256i Valid = FirstLanes(Count - i);
+  // Whole aligned blocks of eight columns, each read and written whole
+  // (the columns outside the span written back as they were). A span of the
+  // next triangle on the same row then reads its first block straight from
+  // this store: a read that overlaps a pending masked or misaligned store
+  // waits until that store has left the processor, and neighbouring
+  // triangles meet on every row they share.
+  const std::int64_t RowStart = Row * ScreenWidth;
+  const __m256i BeforeFirst = _mm256_set1_epi32(static_cast<std::int32_t>(First - 1));
+  const __m256i AfterLast = _mm256_set1_epi32(static_cast<std::int32_t>(Last + 1));
+  const __m256i FromLeft =
+      _mm256_sub_epi32(LaneNumbers(), _mm256_set1_epi32(static_cast<std::int32_t>(LeftX)));
+  for (std::int64_t Block = First & ~std::int64_t{Lanes - 1}; Block <= Last; Block += Lanes) {
+    const __m256i Block8 = _mm256_set1_epi32(static_cast<std::int32_t>(Block));
+    const __m256i X = _mm256_add_epi32(Block8, LaneNumbers());
+    const __m256i Valid =
+        _mm256_and_si256(_mm256_cmpgt_epi32(X, BeforeFirst), _mm256_cmpgt_epi32(AfterLast, X));
     // S = (x - xl) / Width: one division of exact floats.
-    const __m256i Column = _mm256_add_epi32(_mm256_set1_epi32(Offset + i), LaneNumbers());
+    const __m256i Column = _mm256_add_epi32(Block8, FromLeft);
     const __m256 S = _mm256_div_ps(_mm256_cvtepi32_ps(Column), Width);
     const __m256 W = _mm256_fmadd_ps(Dw, S, Wl);
-    float* Depth = &InvDepthBuffer[Start + i];
-    const __m256 Stored = _mm256_maskload_ps(Depth, Valid);
+    float* Depth = &InvDepthBuffer[RowStart + Block];
+    const __m256 Stored = _mm256_loadu_ps(Depth);
     const __m256i Nearer =
         _mm256_and_si256(Valid, _mm256_castps_si256(_mm256_cmp_ps(Stored, W, _CMP_LT_OQ)));
     if (_mm256_testz_si256(Nearer, Nearer)) continue;
@@ -453,29 +464,26 @@ struct ExactSpanTerms {
     const __m256 Certain = _mm256_and_ps(_mm256_cmp_ps(OffU, Terms.Threshold, _CMP_LT_OQ),
                                          _mm256_cmp_ps(OffV, Terms.Threshold, _CMP_LT_OQ));
     const __m256i Draw = _mm256_and_si256(Nearer, _mm256_castps_si256(Certain));
-    if (!_mm256_testz_si256(Draw, Draw)) {
-      // V * 1300 + U, |U|, |V| <= 2^14: V's low 16 bits times 1300 (the
-      // high halves meet a zero).
-      const __m256i Index =
-          _mm256_add_epi32(_mm256_madd_epi16(Vr, _mm256_set1_epi32(ModelTextureSize)), Ur);
-      const __m256i Clamped = _mm256_min_epi32(_mm256_max_epi32(Index, _mm256_setzero_si256()),
-                                               _mm256_set1_epi32(TextureSize - 1));
-      const __m256i Texel =
-          _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, Clamped, Draw, 4);
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(&FrameBuffer[Start + i]), Draw, Texel);
-      _mm256_maskstore_ps(Depth, Draw, W);
-      if (Covered) {
-        MarkEight(*Covered, First + i,
-                  static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Draw))));
-      }
-    }
-    auto Rest = static_cast<std::uint32_t>(
-        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(Draw, Nearer))));
+    // V * 1300 + U, |U|, |V| <= 2^14: V's low 16 bits times 1300 (the high
+    // halves meet a zero).
+    const __m256i Index =
+        _mm256_add_epi32(_mm256_madd_epi16(Vr, _mm256_set1_epi32(ModelTextureSize)), Ur);
+    const __m256i Clamped = _mm256_min_epi32(_mm256_max_epi32(Index, _mm256_setzero_si256()),
+                                             _mm256_set1_epi32(TextureSize - 1));
+    const __m256i Texel =
+        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, Clamped, Draw, 4);
+    auto* Pixels = reinterpret_cast<__m256i*>(&FrameBuffer[RowStart + Block]);
+    _mm256_storeu_si256(Pixels, _mm256_blendv_epi8(_mm256_loadu_si256(Pixels), Texel, Draw));
+    _mm256_storeu_ps(Depth, _mm256_blendv_ps(Stored, W, _mm256_castsi256_ps(Draw)));
+    const auto Drawn = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Draw)));
+    if (Covered) MarkEight(*Covered, Block, Drawn);
+    auto Rest =
+        static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Nearer))) & ~Drawn;
     while (Rest != 0) {
       const int Lane = std::countr_zero(Rest);
       Rest &= Rest - 1;
       DrawExactSpanPixel(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered,
-                         First + i + Lane, Texture);
+                         Block + Lane, Texture);
     }
   }
 }

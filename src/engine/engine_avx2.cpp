@@ -313,147 +313,78 @@ struct ExactSpanTerms {
   DrawModelPixel(Span, X, Texture);
 }
 
-// One row of a triangle with usable exact terms, Width <= 2^15: its
-// unclipped ends and values, and its columns on the screen.
-struct ExactRow {
-  float Width, LeftW, DeltaW, LeftA, DeltaA, LeftB, DeltaB, RightW;
-  std::int32_t LeftX, RightX, First, Last;
-  std::int64_t Row;
-  CoverageRow* Covered;
-};
-
-BROMMEL_AVX2 inline ExactRow MakeExactRow(std::int64_t Row, std::int64_t LeftX, std::int64_t RightX,
-                                          float LeftA, float DeltaA, float LeftB, float DeltaB,
-                                          float LeftW, float RightW, CoverageRow* Covered) {
-  return {static_cast<float>(RightX - LeftX),
-          LeftW,
-          RightW - LeftW,  // exact
-          LeftA,
-          DeltaA,
-          LeftB,
-          DeltaB,
-          RightW,
-          static_cast<std::int32_t>(LeftX),
-          static_cast<std::int32_t>(RightX),
-          static_cast<std::int32_t>(std::max<std::int64_t>(LeftX, 0)),
-          static_cast<std::int32_t>(std::min<std::int64_t>(RightX, ScreenWidth - 1)),
-          Row,
-          Covered};
-}
-
-// The aligned block of eight columns from Block on, within row R. Blocks
-// are read and written whole (the columns outside the span written back as
-// they were): a span of the next triangle on the same row then reads its
-// first block straight from this store, where a read that overlaps a
-// pending masked or misaligned store would wait until that store has left
-// the processor, and neighbouring triangles meet on every row they share.
-// No branch depends on the pixels but the rare uncertified lanes.
-[[gnu::always_inline]] BROMMEL_AVX2_FMA inline void DrawExactBlock(const ExactRow& R,
-                                                                   std::int32_t Block,
-                                                                   const ExactSpanTerms& Terms,
-                                                                   const ModelTexture& Texture) {
+// One span of a triangle with usable exact terms, Width <= 2^15.
+[[gnu::always_inline]] BROMMEL_AVX2_FMA inline void DrawExactSpan(
+    std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, float LeftA, float DeltaA,
+    float LeftB, float DeltaB, float LeftW, float RightW, const ExactSpanTerms& Terms,
+    CoverageRow* Covered, const ModelTexture& Texture) {
+  const std::int64_t First = std::max<std::int64_t>(LeftX, 0);
+  const std::int64_t Last = std::min<std::int64_t>(RightX, ScreenWidth - 1);
+  const __m256 Width = _mm256_set1_ps(static_cast<float>(RightX - LeftX));
+  const __m256 Wl = _mm256_set1_ps(LeftW);
+  const __m256 Dw = _mm256_set1_ps(RightW - LeftW);  // exact
+  const __m256 Al = _mm256_set1_ps(LeftA), Da = _mm256_set1_ps(DeltaA);
+  const __m256 Bl = _mm256_set1_ps(LeftB), Db = _mm256_set1_ps(DeltaB);
+  const __m256 Magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   const auto* Texels = reinterpret_cast<const int*>(Texture.data());
   constexpr auto TextureSize = static_cast<std::int32_t>(ModelTextureSize * ModelTextureSize);
-  const __m256 Magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-  const __m256i X = _mm256_add_epi32(_mm256_set1_epi32(Block), LaneNumbers());
-  const __m256i Valid = _mm256_and_si256(_mm256_cmpgt_epi32(X, _mm256_set1_epi32(R.First - 1)),
-                                         _mm256_cmpgt_epi32(_mm256_set1_epi32(R.Last + 1), X));
-  // S = (x - xl) / Width: one division of exact floats.
-  const __m256i Column = _mm256_sub_epi32(X, _mm256_set1_epi32(R.LeftX));
-  const __m256 S = _mm256_div_ps(_mm256_cvtepi32_ps(Column), _mm256_set1_ps(R.Width));
-  const __m256 W = _mm256_fmadd_ps(_mm256_set1_ps(R.DeltaW), S, _mm256_set1_ps(R.LeftW));
-  const std::int64_t At = R.Row * ScreenWidth + Block;
-  float* Depth = &InvDepthBuffer[At];
-  const __m256 Stored = _mm256_loadu_ps(Depth);
-  const __m256i Nearer =
-      _mm256_and_si256(Valid, _mm256_castps_si256(_mm256_cmp_ps(Stored, W, _CMP_LT_OQ)));
-  const __m256 Reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), W);
-  const __m256 Qu = _mm256_mul_ps(
-      _mm256_fmadd_ps(_mm256_set1_ps(R.DeltaA), S, _mm256_set1_ps(R.LeftA)), Reciprocal);
-  const __m256 Qv = _mm256_mul_ps(
-      _mm256_fmadd_ps(_mm256_set1_ps(R.DeltaB), S, _mm256_set1_ps(R.LeftB)), Reciprocal);
-  const __m256i Ur = _mm256_cvtps_epi32(Qu), Vr = _mm256_cvtps_epi32(Qv);
-  const __m256 OffU = _mm256_and_ps(_mm256_sub_ps(Qu, _mm256_cvtepi32_ps(Ur)), Magnitude);
-  const __m256 OffV = _mm256_and_ps(_mm256_sub_ps(Qv, _mm256_cvtepi32_ps(Vr)), Magnitude);
-  const __m256 Certain = _mm256_and_ps(_mm256_cmp_ps(OffU, Terms.Threshold, _CMP_LT_OQ),
-                                       _mm256_cmp_ps(OffV, Terms.Threshold, _CMP_LT_OQ));
-  const __m256i Draw = _mm256_and_si256(Nearer, _mm256_castps_si256(Certain));
-  // V * 1300 + U, |U|, |V| <= 2^14: V's low 16 bits times 1300 (the high
-  // halves meet a zero).
-  const __m256i Index =
-      _mm256_add_epi32(_mm256_madd_epi16(Vr, _mm256_set1_epi32(ModelTextureSize)), Ur);
-  const __m256i Clamped = _mm256_min_epi32(_mm256_max_epi32(Index, _mm256_setzero_si256()),
-                                           _mm256_set1_epi32(TextureSize - 1));
-  const __m256i Texel =
-      _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, Clamped, Draw, 4);
-  auto* Pixels = reinterpret_cast<__m256i*>(&FrameBuffer[At]);
-  _mm256_storeu_si256(Pixels, _mm256_blendv_epi8(_mm256_loadu_si256(Pixels), Texel, Draw));
-  _mm256_storeu_ps(Depth, _mm256_blendv_ps(Stored, W, _mm256_castsi256_ps(Draw)));
-  const auto Drawn = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Draw)));
-  if (R.Covered) MarkEight(*R.Covered, Block, Drawn);
-  auto Rest = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Nearer))) & ~Drawn;
-  while (Rest != 0) {
-    const int Lane = std::countr_zero(Rest);
-    Rest &= Rest - 1;
-    DrawExactSpanPixel(R.Row, R.LeftX, R.RightX, R.LeftA, R.DeltaA, R.LeftB, R.DeltaB, R.LeftW,
-                       R.RightW, R.Covered, Block + Lane, Texture);
+  // Whole aligned blocks of eight columns, each read and written whole
+  // (the columns outside the span written back as they were). A span of the
+  // next triangle on the same row then reads its first block straight from
+  // this store: a read that overlaps a pending masked or misaligned store
+  // waits until that store has left the processor, and neighbouring
+  // triangles meet on every row they share.
+  const std::int64_t RowStart = Row * ScreenWidth;
+  const __m256i BeforeFirst = _mm256_set1_epi32(static_cast<std::int32_t>(First - 1));
+  const __m256i AfterLast = _mm256_set1_epi32(static_cast<std::int32_t>(Last + 1));
+  const __m256i FromLeft =
+      _mm256_sub_epi32(LaneNumbers(), _mm256_set1_epi32(static_cast<std::int32_t>(LeftX)));
+  for (std::int64_t Block = First & ~std::int64_t{Lanes - 1}; Block <= Last; Block += Lanes) {
+    const __m256i Block8 = _mm256_set1_epi32(static_cast<std::int32_t>(Block));
+    const __m256i X = _mm256_add_epi32(Block8, LaneNumbers());
+    const __m256i Valid =
+        _mm256_and_si256(_mm256_cmpgt_epi32(X, BeforeFirst), _mm256_cmpgt_epi32(AfterLast, X));
+    // S = (x - xl) / Width: one division of exact floats.
+    const __m256i Column = _mm256_add_epi32(Block8, FromLeft);
+    const __m256 S = _mm256_div_ps(_mm256_cvtepi32_ps(Column), Width);
+    const __m256 W = _mm256_fmadd_ps(Dw, S, Wl);
+    float* Depth = &InvDepthBuffer[RowStart + Block];
+    const __m256 Stored = _mm256_loadu_ps(Depth);
+    const __m256i Nearer =
+        _mm256_and_si256(Valid, _mm256_castps_si256(_mm256_cmp_ps(Stored, W, _CMP_LT_OQ)));
+    if (_mm256_testz_si256(Nearer, Nearer)) continue;
+    const __m256 Reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), W);
+    const __m256 Qu = _mm256_mul_ps(_mm256_fmadd_ps(Da, S, Al), Reciprocal);
+    const __m256 Qv = _mm256_mul_ps(_mm256_fmadd_ps(Db, S, Bl), Reciprocal);
+    const __m256i Ur = _mm256_cvtps_epi32(Qu), Vr = _mm256_cvtps_epi32(Qv);
+    const __m256 OffU = _mm256_and_ps(_mm256_sub_ps(Qu, _mm256_cvtepi32_ps(Ur)), Magnitude);
+    const __m256 OffV = _mm256_and_ps(_mm256_sub_ps(Qv, _mm256_cvtepi32_ps(Vr)), Magnitude);
+    const __m256 Certain = _mm256_and_ps(_mm256_cmp_ps(OffU, Terms.Threshold, _CMP_LT_OQ),
+                                         _mm256_cmp_ps(OffV, Terms.Threshold, _CMP_LT_OQ));
+    const __m256i Draw = _mm256_and_si256(Nearer, _mm256_castps_si256(Certain));
+    // V * 1300 + U, |U|, |V| <= 2^14: V's low 16 bits times 1300 (the high
+    // halves meet a zero).
+    const __m256i Index =
+        _mm256_add_epi32(_mm256_madd_epi16(Vr, _mm256_set1_epi32(ModelTextureSize)), Ur);
+    const __m256i Clamped = _mm256_min_epi32(_mm256_max_epi32(Index, _mm256_setzero_si256()),
+                                             _mm256_set1_epi32(TextureSize - 1));
+    const __m256i Texel =
+        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, Clamped, Draw, 4);
+    auto* Pixels = reinterpret_cast<__m256i*>(&FrameBuffer[RowStart + Block]);
+    _mm256_storeu_si256(Pixels, _mm256_blendv_epi8(_mm256_loadu_si256(Pixels), Texel, Draw));
+    _mm256_storeu_ps(Depth, _mm256_blendv_ps(Stored, W, _mm256_castsi256_ps(Draw)));
+    const auto Drawn = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Draw)));
+    if (Covered) MarkEight(*Covered, Block, Drawn);
+    auto Rest =
+        static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Nearer))) & ~Drawn;
+    while (Rest != 0) {
+      const int Lane = std::countr_zero(Rest);
+      Rest &= Rest - 1;
+      DrawExactSpanPixel(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered,
+                         Block + Lane, Texture);
+    }
   }
 }
-
-// One span of a triangle with usable exact terms, Width <= 2^15.
-BROMMEL_AVX2_FMA void DrawExactSpan(std::int64_t Row, std::int64_t LeftX, std::int64_t RightX,
-                                    float LeftA, float DeltaA, float LeftB, float DeltaB,
-                                    float LeftW, float RightW, const ExactSpanTerms& Terms,
-                                    CoverageRow* Covered, const ModelTexture& Texture) {
-  const ExactRow R =
-      MakeExactRow(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered);
-  for (std::int32_t Block = R.First & ~(Lanes - 1); Block <= R.Last; Block += Lanes) {
-    DrawExactBlock(R, Block, Terms, Texture);
-  }
-}
-
-// The short rows of an exact triangle, collected so that all their blocks
-// are drawn by one loop: the blocks of one triangle are independent of each
-// other, and a loop whose length alone varies lets the processor work on
-// many of them at once, where a loop per row would end in a mispredicted
-// branch every few blocks. The rows of a triangle never share a pixel, so
-// their order does not matter.
-struct BlockList {
-  // Rows of at most this many blocks are collected; longer ones are drawn
-  // at once.
-  static constexpr int BlocksPerRow = 4;
-  static constexpr int MaxRows = 64;
-  ExactRow Rows[MaxRows];
-  // Row index times 2^16 plus the block's first column.
-  std::int32_t Blocks[MaxRows * BlocksPerRow];
-  int RowCount = 0, BlockCount = 0;
-
-  BROMMEL_AVX2_FMA void Draw(const ExactSpanTerms& Terms, const ModelTexture& Texture) {
-    for (int i = 0; i < BlockCount; ++i) {
-      DrawExactBlock(Rows[Blocks[i] >> 16], Blocks[i] & 0xFFFF, Terms, Texture);
-    }
-    RowCount = BlockCount = 0;
-  }
-  // Adds the row, or draws it when it is long; draws the list first when
-  // it is full.
-  BROMMEL_AVX2_FMA void Add(const ExactRow& R, const ExactSpanTerms& Terms,
-                            const ModelTexture& Texture) {
-    const std::int32_t FirstBlock = R.First & ~(Lanes - 1);
-    const std::int32_t Count = ((R.Last - FirstBlock) >> 3) + 1;
-    if (Count > BlocksPerRow) {
-      for (std::int32_t Block = FirstBlock; Block <= R.Last; Block += Lanes) {
-        DrawExactBlock(R, Block, Terms, Texture);
-      }
-      return;
-    }
-    if (RowCount == MaxRows) Draw(Terms, Texture);
-    Rows[RowCount] = R;
-    const std::int32_t Entry = (RowCount << 16) + FirstBlock;
-    for (int k = 0; k < BlocksPerRow; ++k) Blocks[BlockCount + k] = Entry + k * Lanes;
-    BlockCount += Count;
-    ++RowCount;
-  }
-};
 
 // The A, B and W of one model edge over its rows, in double precision as
 // EdgeValueAt estimates them: Start + Slope t within Bound of the extended
@@ -797,7 +728,7 @@ inline bool FitsRowLanes(const ModelTriangle& C) {
 [[gnu::always_inline]] BROMMEL_AVX2_FMA inline void FillExactRows(
     const LaneEdge& Long, const LaneEdge& Short, const ModelTriangle& C, int From, int To,
     std::int64_t First, std::int64_t Last, const ExactSpanTerms& Exact, const ModelTexture& Texture,
-    std::span<CoverageRow> Covered, BlockList& List) {
+    std::span<CoverageRow> Covered) {
   const __m128i LastColumn = _mm_set1_epi32(ScreenWidth - 1);
   const __m128i WidthBeyond = _mm_set1_epi32(static_cast<std::int32_t>(ExactSpanWidthLimit) + 1);
   for (std::int64_t Row = First; Row <= Last; Row += RowLanes) {
@@ -840,9 +771,8 @@ inline bool FitsRowLanes(const ModelTriangle& C) {
       const int k = std::countr_zero(static_cast<unsigned>(Rest));
       CoverageRow* Marks = Covered.empty() ? nullptr : &Covered[Row + k];
       if ((Straight >> k) & 1) {
-        List.Add(MakeExactRow(Row + k, Lx[k], Rx[k], Left[0][k], Delta[0][k], Left[1][k],
-                              Delta[1][k], Left[2][k], RightW[k], Marks),
-                 Exact, Texture);
+        DrawExactSpan(Row + k, Lx[k], Rx[k], Left[0][k], Delta[0][k], Left[1][k], Delta[1][k],
+                      Left[2][k], RightW[k], Exact, Marks, Texture);
         continue;
       }
       // The row's values one by one; its columns are exact.
@@ -865,18 +795,14 @@ BROMMEL_AVX2_FMA void FillExactTriangle(const ModelTriangle& C, std::int64_t Fir
                                         std::span<CoverageRow> Covered) {
   const __m128 Grains[3] = {CornerGrains(C[0]), CornerGrains(C[1]), CornerGrains(C[2])};
   const LaneEdge Long(C[0], C[2], Grains[0], Grains[2]);
-  BlockList List;
   if (First <= C[1].Y) {
     const LaneEdge Upper(C[0], C[1], Grains[0], Grains[1]);
-    FillExactRows(Long, Upper, C, 0, 1, First, std::min(C[1].Y, Last), Exact, Texture, Covered,
-                  List);
+    FillExactRows(Long, Upper, C, 0, 1, First, std::min(C[1].Y, Last), Exact, Texture, Covered);
   }
   if (Last > C[1].Y) {
     const LaneEdge Lower(C[1], C[2], Grains[1], Grains[2]);
-    FillExactRows(Long, Lower, C, 1, 2, std::max(C[1].Y + 1, First), Last, Exact, Texture, Covered,
-                  List);
+    FillExactRows(Long, Lower, C, 1, 2, std::max(C[1].Y + 1, First), Last, Exact, Texture, Covered);
   }
-  List.Draw(Exact, Texture);
 }
 
 }  // namespace

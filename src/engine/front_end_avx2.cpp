@@ -230,9 +230,14 @@ BROMMEL_AVX2 inline __m128i ProjectHalf(__m256d Coordinate, __m256d Inverse, __m
 }
 
 // R(1279 U) of four texture coordinates: the product is exact in double
-// precision (24 + 11 bits), so its plain rounding is the extended one.
+// precision (24 + 11 bits), so its conversion (halves to even, as R) is the
+// extended rounding, an exact half-integer included; certain wherever it
+// lies far inside the 32-bit range (a NaN fails).
 BROMMEL_AVX2 inline __m128i TexelHalf(__m256d U, __m256d& Certain) {
-  return RoundCertain(_mm256_mul_pd(U, _mm256_set1_pd(1279.0)), _mm256_setzero_pd(), Certain);
+  const __m256d Value = _mm256_mul_pd(U, _mm256_set1_pd(1279.0));
+  Certain = _mm256_and_pd(Certain,
+                          _mm256_cmp_pd(Magnitude(Value), _mm256_set1_pd(0x1p30), _CMP_LT_OQ));
+  return _mm256_cvtpd_epi32(Value);
 }
 
 // Lanes that surely draw nothing within Band: every drawn column lies

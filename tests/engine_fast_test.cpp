@@ -5,6 +5,7 @@
 // A failure prints the seed and the input that reproduce it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -768,22 +769,27 @@ TEST(FastEngine, TransformSettlesCancellingSums) {
        {-0x1.2cceacp-9f, -0x1.86a11p-1f, 0x1.a0009cp-4f},
        {-0x1.79e2c8p+3f, -0x1.89e9d2p-1f, -0x1.6b808p+10f}},
   };
+  // Nine copies: eight fill a batch of the batched kernels, the ninth is
+  // turned on its own.
+  constexpr int Copies = 9;
+  const auto Fill = [](TriangleList& List, const Triangle& T) {
+    List.Count = Copies;
+    std::fill_n(List.Items.begin(), Copies, T);
+  };
   Lists& L = TestLists();
   ForEachKernels([&] {
     for (const Case& C : Cases) {
       const auto& [X, Y, Z] = C.Point;
-      L.Model.Count = 1;
-      L.Model.Items[0] = {X, Y, Z, 0, 0, X, Y, Z, 0, 0, X, Y, Z, 0, 0, 0};
-      SkyList.Count = 1;
-      SkyList.Items[0] = L.Model.Items[0];
+      Fill(L.Model, {X, Y, Z, 0, 0, X, Y, Z, 0, 0, X, Y, Z, 0, 0, 0});
+      Fill(SkyList, L.Model.Items[0]);
       SkyEnabled = true;
       SetCamera(C.Camera[0], C.Camera[1], C.Camera[2], C.Angles[0], C.Angles[1], C.Angles[2]);
       ASSERT_TRUE(SameTransform(L.Model, L)) << PrintCamera;
       // The sky turns without the camera offset: the same point moved by it.
-      SkyList.Items[0] = {
-          X - C.Camera[0], Y - C.Camera[1], Z - C.Camera[2], 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0};
+      Fill(SkyList, {X - C.Camera[0], Y - C.Camera[1], Z - C.Camera[2], 0, 0, 0, 0, 1, 0, 0, 0, 0,
+                     1, 0, 0, 0});
       SetCamera(0, 0, 0, C.Angles[0], C.Angles[1], C.Angles[2]);
-      L.Model.Items[0] = SkyList.Items[0];
+      Fill(L.Model, SkyList.Items[0]);
       ASSERT_TRUE(SameTransform(L.Model, L)) << PrintCamera;
     }
   });

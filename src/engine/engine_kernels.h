@@ -148,6 +148,12 @@ void TransformSkyPortable(const ViewTransform& View, std::span<const Triangle> S
                           std::span<Triangle> Target);
 void TransformSkyAvx2(const ViewTransform& View, std::span<const Triangle> Source,
                       std::span<Triangle> Target);
+// Eight triangles at a time, AVX2 with fused multiply-adds; the per-corner
+// AVX2 kernels above turn what these leave.
+void TransformModelBatchAvx2(const ViewTransform& View, std::span<const Triangle> Source,
+                             std::span<Triangle> Target);
+void TransformSkyBatchAvx2(const ViewTransform& View, std::span<const Triangle> Source,
+                           std::span<Triangle> Target);
 // Eight triangles at a time where the processor has AVX-512.
 void TransformModelAvx512(const ViewTransform& View, std::span<const Triangle> Source,
                           std::span<Triangle> Target);

@@ -1,9 +1,10 @@
 // Batched front end of the fast engine (AVX2, chosen at run time): eight
-// triangles of a list at a time are tested against the near limit, the
-// screen edges and (model) the viewer, and the survivors' corners are
-// projected, with 1/z and texel coordinates, in vector arithmetic. Every
-// value is certified against a bound exactly as the per-triangle code
-// certifies it; a lane with any uncertain value goes back to that code whole.
+// triangles of a list at a time are turned into view space, and tested
+// against the near limit, the screen edges and (model) the viewer, and the
+// survivors' corners are projected, with 1/z and texel coordinates, in
+// vector arithmetic. Every value is certified against a bound exactly as the
+// per-triangle code certifies it; a lane with any uncertain value goes back
+// to that code whole.
 #include <immintrin.h>
 
 #include <cmath>
@@ -235,8 +236,8 @@ BROMMEL_AVX2 inline __m128i ProjectHalf(__m256d Coordinate, __m256d Inverse, __m
 // lies far inside the 32-bit range (a NaN fails).
 BROMMEL_AVX2 inline __m128i TexelHalf(__m256d U, __m256d& Certain) {
   const __m256d Value = _mm256_mul_pd(U, _mm256_set1_pd(1279.0));
-  Certain = _mm256_and_pd(Certain,
-                          _mm256_cmp_pd(Magnitude(Value), _mm256_set1_pd(0x1p30), _CMP_LT_OQ));
+  Certain =
+      _mm256_and_pd(Certain, _mm256_cmp_pd(Magnitude(Value), _mm256_set1_pd(0x1p30), _CMP_LT_OQ));
   return _mm256_cvtpd_epi32(Value);
 }
 
@@ -385,6 +386,158 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SortModelCorners(ScreenedBatch& Out, Ro
   return OneRow | Bits(_mm256_castsi256_ps(Beside));
 }
 
+// ------------------------------------------------------------------ transform
+
+#define BROMMEL_AVX2_FMA __attribute__((target("avx2,fma")))
+
+// The rotation, the camera and the bound scale of a ViewTransform in every
+// lane.
+struct TurnTerms {
+  __m256d M[3][3];
+  __m256d Camera[3];
+  __m256d BoundScale;
+
+  BROMMEL_AVX2 explicit TurnTerms(const ViewTransform& View) {
+#pragma GCC unroll 9
+    for (int i = 0; i < 3; ++i) {
+#pragma GCC unroll 9
+      for (int j = 0; j < 3; ++j) M[i][j] = _mm256_set1_pd(View.M[i][j]);
+    }
+    Camera[0] = _mm256_set1_pd(View.Cx);
+    Camera[1] = _mm256_set1_pd(View.Cy);
+    Camera[2] = _mm256_set1_pd(View.Cz);
+    BoundScale = _mm256_set1_pd(View.BoundScale);
+  }
+};
+
+// In each 128-bit half, the 4x4 transpose of four registers' elements.
+BROMMEL_AVX2 ALWAYS_INLINE void TransposeQuarters(__m256 A, __m256 B, __m256 C, __m256 D,
+                                                  __m256 (&Out)[4]) {
+  const __m256 T0 = _mm256_unpacklo_ps(A, B), T1 = _mm256_unpackhi_ps(A, B);
+  const __m256 T2 = _mm256_unpacklo_ps(C, D), T3 = _mm256_unpackhi_ps(C, D);
+  Out[0] = _mm256_shuffle_ps(T0, T2, 0x44);
+  Out[1] = _mm256_shuffle_ps(T0, T2, 0xEE);
+  Out[2] = _mm256_shuffle_ps(T1, T3, 0x44);
+  Out[3] = _mm256_shuffle_ps(T1, T3, 0xEE);
+}
+
+// The nine position columns (x1, y1, z1, x2, ..., z3) of eight triangles:
+// fields 0-7 by an 8x8 transpose, fields 10-12 by 4x4 transposes of the
+// quarters 10-13 of triangles i (low half) and i + 4 (high half).
+BROMMEL_AVX2 ALWAYS_INLINE void LoadPositions(const Triangle* Source, __m256 (&P)[9]) {
+  const auto* Base = reinterpret_cast<const float*>(Source);
+  __m256 R[8];
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) R[i] = _mm256_loadu_ps(Base + i * TriangleFloats);
+  Columns::Transpose(R);
+  P[0] = R[0], P[1] = R[1], P[2] = R[2], P[3] = R[5], P[4] = R[6], P[5] = R[7];
+  __m256 Q[4];
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    Q[i] = _mm256_loadu2_m128(Base + (i + 4) * TriangleFloats + 2 * CornerFloats,
+                              Base + i * TriangleFloats + 2 * CornerFloats);
+  }
+  __m256 Third[4];
+  TransposeQuarters(Q[0], Q[1], Q[2], Q[3], Third);
+  P[6] = Third[0], P[7] = Third[1], P[8] = Third[2];
+}
+
+// x', y', z' of one corner in four lanes, each summed as the extended
+// formula sums it, M0 dx + M1 dy + M2 dz from the left, but with the last
+// two additions fused with their products. Both evaluations stay within
+// four roundings per term of the exact sum (difference, product, two sums:
+// a fused step only drops one), 2^-53 each in double and 2^-64 in extended
+// precision, so they differ by less than 2^-50.99 max|M| (|dx| + |dy| +
+// |dz|); the bound of ViewTransform, 2^-49 max|M| times that sum, covers
+// this and the rounding of the check. Below and Above are the float
+// roundings of the sums minus and plus the bound: where they agree bit for
+// bit, every value in between, the extended one included, rounds to them.
+BROMMEL_AVX2_FMA ALWAYS_INLINE void TurnQuarter(const TurnTerms& T, __m128 X, __m128 Y, __m128 Z,
+                                                __m128 (&Below)[3], __m128 (&Above)[3]) {
+  const __m256d Dx = _mm256_sub_pd(_mm256_cvtps_pd(X), T.Camera[0]);
+  const __m256d Dy = _mm256_sub_pd(_mm256_cvtps_pd(Y), T.Camera[1]);
+  const __m256d Dz = _mm256_sub_pd(_mm256_cvtps_pd(Z), T.Camera[2]);
+  const __m256d Bound = _mm256_mul_pd(
+      T.BoundScale, _mm256_add_pd(_mm256_add_pd(Magnitude(Dx), Magnitude(Dy)), Magnitude(Dz)));
+#pragma GCC unroll 3
+  for (int i = 0; i < 3; ++i) {
+    const __m256d Sum = _mm256_fmadd_pd(
+        T.M[i][2], Dz, _mm256_fmadd_pd(T.M[i][1], Dy, _mm256_mul_pd(T.M[i][0], Dx)));
+    Below[i] = _mm256_cvtpd_ps(_mm256_sub_pd(Sum, Bound));
+    Above[i] = _mm256_cvtpd_ps(_mm256_add_pd(Sum, Bound));
+  }
+}
+
+// The nine turned columns of eight triangles; clears the lanes of Certain
+// where any of a lane's values is not certified (or is a NaN).
+BROMMEL_AVX2_FMA ALWAYS_INLINE void TurnPositions(const TurnTerms& T, const __m256 (&P)[9],
+                                                  __m256 (&Out)[9], std::uint32_t& Certain) {
+  __m256 Same = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+#pragma GCC unroll 3
+  for (int k = 0; k < 3; ++k) {
+    const __m256 X = P[3 * k], Y = P[3 * k + 1], Z = P[3 * k + 2];
+    __m128 BelowLow[3], AboveLow[3], BelowHigh[3], AboveHigh[3];
+    TurnQuarter(T, _mm256_castps256_ps128(X), _mm256_castps256_ps128(Y), _mm256_castps256_ps128(Z),
+                BelowLow, AboveLow);
+    TurnQuarter(T, _mm256_extractf128_ps(X, 1), _mm256_extractf128_ps(Y, 1),
+                _mm256_extractf128_ps(Z, 1), BelowHigh, AboveHigh);
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+      const __m256 Below = _mm256_set_m128(BelowHigh[i], BelowLow[i]);
+      const __m256 Above = _mm256_set_m128(AboveHigh[i], AboveLow[i]);
+      Same = _mm256_and_ps(
+          Same, _mm256_and_ps(_mm256_cmp_ps(Below, Above, _CMP_EQ_OQ),
+                              _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(Below),
+                                                                     _mm256_castps_si256(Above)))));
+      Out[3 * k + i] = Below;
+    }
+  }
+  Certain = Bits(Same);
+}
+
+// What a transform writes of one triangle, by the number of leading corners
+// whose z' is positive (3 for every model triangle): fields 0-7, and fields
+// 10-13, of the triangle as store masks.
+struct WriteMasks {
+  alignas(32) std::int32_t Front[8];
+  alignas(16) std::int32_t Back[4];
+};
+constexpr WriteMasks SkyWrites[4] = {
+    {{0, 0, -1, 0, 0, 0, 0, 0}, {0, 0, 0, 0}},        // z'1 only
+    {{-1, -1, -1, 0, 0, 0, 0, -1}, {0, 0, 0, 0}},     // and x'1, y'1, z'2
+    {{-1, -1, -1, 0, 0, -1, -1, -1}, {0, 0, -1, 0}},  // and x'2, y'2, z'3
+    {{-1, -1, -1, 0, 0, -1, -1, -1}, {-1, -1, -1, 0}},
+};
+constexpr int AllCorners = 3;
+
+// Writes the turned columns into the position fields of the triangles of
+// Target in Lanes, each with the masks of its entry of Levels.
+BROMMEL_AVX2 ALWAYS_INLINE void StorePositions(const __m256 (&C)[9], Triangle* Target,
+                                               std::uint32_t Lanes, const int (&Levels)[8]) {
+  __m256 R[8] = {C[0], C[1], C[2], C[2], C[2], C[3], C[4], C[5]};
+  Columns::Transpose(R);
+  // Triangle i's fields 10-13 (x'3, y'3, z'3 and one left alone) lie in
+  // the low half of Third[i] (i < 4) or in the high half of Third[i - 4].
+  __m256 Third[4];
+  TransposeQuarters(C[6], C[7], C[8], C[8], Third);
+  __m128 Back[8];
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    Back[i] = _mm256_castps256_ps128(Third[i]);
+    Back[i + 4] = _mm256_extractf128_ps(Third[i], 1);
+  }
+  auto* Base = reinterpret_cast<float*>(Target);
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) {
+    if (!((Lanes >> i) & 1)) continue;
+    const WriteMasks& M = SkyWrites[Levels[i]];
+    _mm256_maskstore_ps(Base + i * TriangleFloats,
+                        _mm256_load_si256(reinterpret_cast<const __m256i*>(M.Front)), R[i]);
+    _mm_maskstore_ps(Base + i * TriangleFloats + 2 * CornerFloats,
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(M.Back)), Back[i]);
+  }
+}
+
 }  // namespace
 
 BROMMEL_AVX2 void ScreenModelAvx2(std::span<const Triangle, BatchSize> View,
@@ -418,6 +571,64 @@ BROMMEL_AVX2 void ScreenSkyAvx2(std::span<const Triangle, BatchSize> View,
   const std::uint32_t Certain = SettleCorners(C, Columns(World), false, Out);
   Out.Exact = Candidates & ~Certain;
   Out.Settled = Candidates & Certain & ~SettleMisses(Out, Band);
+}
+
+// All eight triangles of a batch are read before any is written, so a list
+// may be transformed in place; a triangle with any uncertain value is left
+// untouched and turned again by the per-corner kernel, as is a list's last
+// partial batch.
+BROMMEL_AVX2_FMA void TransformModelBatchAvx2(const ViewTransform& View,
+                                              std::span<const Triangle> Source,
+                                              std::span<Triangle> Target) {
+  const TurnTerms Terms(View);
+  constexpr int Whole[BatchSize] = {AllCorners, AllCorners, AllCorners, AllCorners,
+                                    AllCorners, AllCorners, AllCorners, AllCorners};
+  std::size_t i = 0;
+  for (; i + BatchSize <= Source.size(); i += BatchSize) {
+    __m256 Positions[9], Turned[9];
+    LoadPositions(&Source[i], Positions);
+    std::uint32_t Certain;
+    TurnPositions(Terms, Positions, Turned, Certain);
+    StorePositions(Turned, &Target[i], Certain, Whole);
+    for (std::uint32_t Left = ~Certain & 0xFFu; Left != 0; Left &= Left - 1) {
+      const std::size_t k = i + static_cast<std::size_t>(__builtin_ctz(Left));
+      TransformModelAvx2(View, Source.subspan(k, 1), Target.subspan(k, 1));
+    }
+  }
+  TransformModelAvx2(View, Source.subspan(i), Target.subspan(i));
+}
+
+// A sky corner at z' <= 0 (or NaN) ends its triangle after its z' is
+// written: each lane writes the fields of its number of leading corners
+// with a positive z'.
+BROMMEL_AVX2_FMA void TransformSkyBatchAvx2(const ViewTransform& View,
+                                            std::span<const Triangle> Source,
+                                            std::span<Triangle> Target) {
+  const TurnTerms Terms(View);
+  std::size_t i = 0;
+  for (; i + BatchSize <= Source.size(); i += BatchSize) {
+    __m256 Positions[9], Turned[9];
+    LoadPositions(&Source[i], Positions);
+    std::uint32_t Certain;
+    TurnPositions(Terms, Positions, Turned, Certain);
+    const __m256 Zero = _mm256_setzero_ps();
+    const __m256i First = _mm256_castps_si256(_mm256_cmp_ps(Turned[2], Zero, _CMP_GT_OQ));
+    const __m256i Second =
+        _mm256_and_si256(First, _mm256_castps_si256(_mm256_cmp_ps(Turned[5], Zero, _CMP_GT_OQ)));
+    const __m256i Third =
+        _mm256_and_si256(Second, _mm256_castps_si256(_mm256_cmp_ps(Turned[8], Zero, _CMP_GT_OQ)));
+    // Each mask is -1 where set: the negated sum counts the corners.
+    alignas(32) int Levels[BatchSize];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(Levels),
+                       _mm256_sub_epi32(_mm256_setzero_si256(),
+                                        _mm256_add_epi32(_mm256_add_epi32(First, Second), Third)));
+    StorePositions(Turned, &Target[i], Certain, Levels);
+    for (std::uint32_t Left = ~Certain & 0xFFu; Left != 0; Left &= Left - 1) {
+      const std::size_t k = i + static_cast<std::size_t>(__builtin_ctz(Left));
+      TransformSkyAvx2(View, Source.subspan(k, 1), Target.subspan(k, 1));
+    }
+  }
+  TransformSkyAvx2(View, Source.subspan(i), Target.subspan(i));
 }
 
 }  // namespace brommel::kernels

@@ -167,11 +167,11 @@ constexpr int BatchSize = 8;
 struct ScreenedBatch {
   std::uint32_t Settled;  // lanes whose corners below are final
   std::uint32_t Exact;    // lanes the per-triangle code must decide
-  // Per corner and lane: screen column and row, texel coordinates (sky;
-  // corners in list order) or 1/z and the texel coordinates times 1/z
-  // (model; corners sorted and widened by row as the filler takes them).
+  // Sky, per corner (in list order) and lane: screen column and row, texel
+  // coordinates.
   std::int32_t X[3][BatchSize], Y[3][BatchSize], U[3][BatchSize], V[3][BatchSize];
-  float W[3][BatchSize], A[3][BatchSize], B[3][BatchSize];
+  // Model, per lane: the corners as the filler takes them.
+  ModelTriangle Model[BatchSize];
 };
 // View holds eight triangles and World the same triangles of the
 // world-space list (texture coordinates); only the first Count are screened.

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -200,45 +201,42 @@ BROMMEL_AVX2 ALWAYS_INLINE void FacingLanes(const Corners& C, std::uint32_t& Fac
   FacingHalf(High, Facing, Unsure, 4);
 }
 
-// R(Value) for four estimates within Bound of the extended values, with
-// the lanes where it is certain: no half-integer within reach, and far
-// inside the 32-bit range.
-BROMMEL_AVX2 inline __m128i RoundCertain(__m256d Value, __m256d Bound, __m256d& Certain) {
-  const __m128i Rounded = _mm256_cvtpd_epi32(Value);
-  const __m256d Off = Magnitude(_mm256_sub_pd(Value, _mm256_cvtepi32_pd(Rounded)));
-  Certain = _mm256_and_pd(
-      Certain,
-      _mm256_and_pd(_mm256_cmp_pd(Off, _mm256_sub_pd(_mm256_set1_pd(0.5), Bound), _CMP_LT_OQ),
-                    _mm256_cmp_pd(Magnitude(Value), _mm256_set1_pd(0x1p30), _CMP_LT_OQ)));
-  return Rounded;
+// Lanes whose 32-bit values V lie outside [-Limit, Limit) have the sign bit
+// of V + Limit set (the sum wraps for V >= Limit); a conversion that
+// overflows or meets a NaN gives -2^31, outside every limit here.
+BROMMEL_AVX2 inline __m256i Outside(__m256i Values, std::int32_t Limit) {
+  return _mm256_add_epi32(Values, _mm256_set1_epi32(Limit));
 }
 
 // The screen position of four corners beyond the near limit:
 // R(((f x) Zoom) / z + Centre). In double precision q = ((f Zoom) x) (1/z)
 // passes through five roundings of 2^-53 (f, f Zoom, the product, 1/z, the
 // last product) against four of 2^-64 in the extended evaluation, and the
-// sum through one each, so the two sums differ by less than 2^-50.6 |q| +
-// 2^-52.9 |sum|; the bound 2^-49 (|q| + |sum|) + 2^-50 also covers the
-// rounding of the check itself.
+// sum s through one each, so the two sums differ by less than 2^-50.6 |q| +
+// 2^-52.9 |s|. The caller keeps only rounded values within [-2^30, 2^30),
+// so |s| < 2^30 + 1 and |q| < 2^30 + 2^9: the difference stays below
+// 2^-20. The distance of s from its rounding is exact (Sterbenz), so where
+// it is below 0.5 - 2^-17 the extended sum lies closer than 0.5 to the same
+// integer and rounds to it. Clears the lanes of Certain where it may not.
 BROMMEL_AVX2 inline __m128i ProjectHalf(__m256d Coordinate, __m256d Inverse, __m256d Scale,
                                         double Centre, __m256d& Certain) {
-  const __m256d Q = _mm256_mul_pd(_mm256_mul_pd(Scale, Coordinate), Inverse);
-  const __m256d Sum = _mm256_add_pd(Q, _mm256_set1_pd(Centre));
-  const __m256d Bound = _mm256_add_pd(
-      _mm256_mul_pd(_mm256_add_pd(Magnitude(Q), Magnitude(Sum)), _mm256_set1_pd(0x1p-49)),
-      _mm256_set1_pd(0x1p-50));
-  return RoundCertain(Sum, Bound, Certain);
+  const __m256d Sum = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(Scale, Coordinate), Inverse),
+                                    _mm256_set1_pd(Centre));
+  const __m128i Rounded = _mm256_cvtpd_epi32(Sum);
+  const __m256d Off = Magnitude(_mm256_sub_pd(Sum, _mm256_cvtepi32_pd(Rounded)));
+  Certain = _mm256_and_pd(Certain, _mm256_cmp_pd(Off, _mm256_set1_pd(0.5 - 0x1p-17), _CMP_LT_OQ));
+  return Rounded;
 }
 
 // R(1279 U) of four texture coordinates: the product is exact in double
 // precision (24 + 11 bits), so its conversion (halves to even, as R) is the
-// extended rounding, an exact half-integer included; certain wherever it
-// lies far inside the 32-bit range (a NaN fails).
-BROMMEL_AVX2 inline __m128i TexelHalf(__m256d U, __m256d& Certain) {
-  const __m256d Value = _mm256_mul_pd(U, _mm256_set1_pd(1279.0));
-  Certain =
-      _mm256_and_pd(Certain, _mm256_cmp_pd(Magnitude(Value), _mm256_set1_pd(0x1p30), _CMP_LT_OQ));
-  return _mm256_cvtpd_epi32(Value);
+// extended rounding, an exact half-integer included, wherever it does not
+// overflow (the caller bounds the results).
+BROMMEL_AVX2 inline __m256i Texels(__m256 U, __m256d& Low, __m256d& High) {
+  const Wide Wu = Widen(U);
+  Low = _mm256_round_pd(_mm256_mul_pd(Wu.Low, _mm256_set1_pd(1279.0)), _MM_FROUND_TO_NEAREST_INT);
+  High = _mm256_round_pd(_mm256_mul_pd(Wu.High, _mm256_set1_pd(1279.0)), _MM_FROUND_TO_NEAREST_INT);
+  return Join(_mm256_cvtpd_epi32(Low), _mm256_cvtpd_epi32(High));
 }
 
 // Lanes that surely draw nothing within Band: every drawn column lies
@@ -265,63 +263,54 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t MissLanes(const __m256i (&X)[3], const 
   return Bits(_mm256_castsi256_ps(Miss));
 }
 
+// The settled values of eight triangles' corners: screen column and row,
+// texel coordinates, and (model) 1/z and the texel coordinates times 1/z.
+struct Settled {
+  __m256i X[3], Y[3], U[3], V[3];
+  __m256 W[3], A[3], B[3];
+};
+
 // Projects the corners and takes the texel coordinates of every lane;
-// returns the lanes where every value is certain. With Depths, also
-// 1/z and the texel coordinates times 1/z (the model's corners).
+// returns the lanes where every value is certain. With Depths, also 1/z
+// and the texel coordinates times 1/z (the model's corners), for which the
+// texel coordinates must lie within [-2^29, 2^29).
+template <bool Depths>
 BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SettleCorners(const Corners& C, const Columns& World,
-                                                       bool Depths, ScreenedBatch& Out) {
+                                                       Settled& S) {
   const __m256d Scale = _mm256_set1_pd(FocalFactor * Zoom);
   const __m256d All = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+  constexpr std::int32_t PositionLimit = 1 << 30;
+  constexpr std::int32_t TexelLimit = Depths ? 1 << 29 : 1 << 30;
   __m256d CertainLow = All, CertainHigh = All;
-  __m256i X[3], Y[3];
-#pragma GCC unroll 9
+  __m256i Beyond = _mm256_setzero_si256();
+#pragma GCC unroll 3
   for (int k = 0; k < 3; ++k) {
     const Wide Z = Widen(C.Z[k]), Xw = Widen(C.X[k]), Yw = Widen(C.Y[k]);
     const __m256d InverseLow = _mm256_div_pd(_mm256_set1_pd(1.0), Z.Low);
     const __m256d InverseHigh = _mm256_div_pd(_mm256_set1_pd(1.0), Z.High);
-    X[k] = Join(ProjectHalf(Xw.Low, InverseLow, Scale, ScreenWidth / 2, CertainLow),
-                ProjectHalf(Xw.High, InverseHigh, Scale, ScreenWidth / 2, CertainHigh));
-    Y[k] = Join(ProjectHalf(Yw.Low, InverseLow, Scale, ScreenHeight / 2, CertainLow),
-                ProjectHalf(Yw.High, InverseHigh, Scale, ScreenHeight / 2, CertainHigh));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.X[k]), X[k]);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.Y[k]), Y[k]);
-    const Wide U = Widen(World.Of[k * CornerFloats + 3]), V = Widen(World.Of[k * CornerFloats + 4]);
-    const __m128i ULow = TexelHalf(U.Low, CertainLow), UHigh = TexelHalf(U.High, CertainHigh);
-    const __m128i VLow = TexelHalf(V.Low, CertainLow), VHigh = TexelHalf(V.High, CertainHigh);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.U[k]), Join(ULow, UHigh));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.V[k]), Join(VLow, VHigh));
+    S.X[k] = Join(ProjectHalf(Xw.Low, InverseLow, Scale, ScreenWidth / 2, CertainLow),
+                  ProjectHalf(Xw.High, InverseHigh, Scale, ScreenWidth / 2, CertainHigh));
+    S.Y[k] = Join(ProjectHalf(Yw.Low, InverseLow, Scale, ScreenHeight / 2, CertainLow),
+                  ProjectHalf(Yw.High, InverseHigh, Scale, ScreenHeight / 2, CertainHigh));
+    __m256d ULow, UHigh, VLow, VHigh;
+    S.U[k] = Texels(World.Of[k * CornerFloats + 3], ULow, UHigh);
+    S.V[k] = Texels(World.Of[k * CornerFloats + 4], VLow, VHigh);
+    Beyond = _mm256_or_si256(
+        Beyond, _mm256_or_si256(
+                    _mm256_or_si256(Outside(S.X[k], PositionLimit), Outside(S.Y[k], PositionLimit)),
+                    _mm256_or_si256(Outside(S.U[k], TexelLimit), Outside(S.V[k], TexelLimit))));
     if (!Depths) continue;
     // 1/z rounded to a double and then to a float is the float nearest to
     // 1/z (a quotient of floats rounded first to 53 >= 2 * 24 + 2 bits), as
     // is the extended quotient rounded to a float (64 bits).
-    const __m256 W = Lanes(InverseLow, InverseHigh);
-    _mm256_storeu_ps(Out.W[k], W);
-    // U W for |U| < 2^29 is exact in double precision: one rounding to a
-    // float, as in extended precision.
-    const __m256d Limit = _mm256_set1_pd(0x1p29);
-    const __m256d ULowD = _mm256_cvtepi32_pd(ULow), UHighD = _mm256_cvtepi32_pd(UHigh);
-    const __m256d VLowD = _mm256_cvtepi32_pd(VLow), VHighD = _mm256_cvtepi32_pd(VHigh);
-    CertainLow = _mm256_and_pd(CertainLow,
-                               _mm256_and_pd(_mm256_cmp_pd(Magnitude(ULowD), Limit, _CMP_LT_OQ),
-                                             _mm256_cmp_pd(Magnitude(VLowD), Limit, _CMP_LT_OQ)));
-    CertainHigh = _mm256_and_pd(CertainHigh,
-                                _mm256_and_pd(_mm256_cmp_pd(Magnitude(UHighD), Limit, _CMP_LT_OQ),
-                                              _mm256_cmp_pd(Magnitude(VHighD), Limit, _CMP_LT_OQ)));
-    const Wide Wd = Widen(W);
-    _mm256_storeu_ps(Out.A[k], Lanes(_mm256_mul_pd(ULowD, Wd.Low), _mm256_mul_pd(UHighD, Wd.High)));
-    _mm256_storeu_ps(Out.B[k], Lanes(_mm256_mul_pd(VLowD, Wd.Low), _mm256_mul_pd(VHighD, Wd.High)));
+    S.W[k] = Lanes(InverseLow, InverseHigh);
+    // U W for |U| <= 2^29 is exact in double precision (at most 29 + 24
+    // significant bits): one rounding to a float, as in extended precision.
+    const Wide Wd = Widen(S.W[k]);
+    S.A[k] = Lanes(_mm256_mul_pd(ULow, Wd.Low), _mm256_mul_pd(UHigh, Wd.High));
+    S.B[k] = Lanes(_mm256_mul_pd(VLow, Wd.Low), _mm256_mul_pd(VHigh, Wd.High));
   }
-  return Bits(CertainLow, CertainHigh);
-}
-
-BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SettleMisses(const ScreenedBatch& Out, RowBand Band) {
-  __m256i X[3], Y[3];
-#pragma GCC unroll 3
-  for (int k = 0; k < 3; ++k) {
-    X[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.X[k]));
-    Y[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.Y[k]));
-  }
-  return MissLanes(X, Y, Band);
+  return Bits(CertainLow, CertainHigh) & ~Bits(_mm256_castsi256_ps(Beyond));
 }
 
 // Exchanges lanes of entries i and j where Swap is set.
@@ -336,54 +325,60 @@ BROMMEL_AVX2 ALWAYS_INLINE void Exchange(__m256 (&V)[3], int i, int j, __m256i S
   V[j] = _mm256_blendv_ps(Second, First, _mm256_castsi256_ps(Swap));
 }
 
+// Writes corner k of the eight lanes into Out.Model as ModelVertex values
+// (the row of an 8x8 transpose of X, its sign, Y, its sign, W, A, B).
+BROMMEL_AVX2 ALWAYS_INLINE void StoreModelCorner(const Settled& S, int k, ScreenedBatch& Out) {
+  static_assert(sizeof(ModelVertex) == 8 * sizeof(float) && offsetof(ModelVertex, Y) == 8 &&
+                offsetof(ModelVertex, W) == 16 && offsetof(ModelVertex, A) == 20 &&
+                offsetof(ModelVertex, B) == 24);
+  __m256 R[8] = {_mm256_castsi256_ps(S.X[k]),
+                 _mm256_castsi256_ps(_mm256_srai_epi32(S.X[k], 31)),
+                 _mm256_castsi256_ps(S.Y[k]),
+                 _mm256_castsi256_ps(_mm256_srai_epi32(S.Y[k], 31)),
+                 S.W[k],
+                 S.A[k],
+                 S.B[k],
+                 S.B[k]};
+  Columns::Transpose(R);
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) _mm256_storeu_ps(reinterpret_cast<float*>(&Out.Model[i][k]), R[i]);
+}
+
 // The model corners of every lane sorted by row as the filler sorts them:
 // compare-and-exchange of corners 0 and 1, then 0 and 2, then 1 and 2,
 // each exchanging a corner's values together when the first row is
 // greater; then a flat top is raised and a flat bottom lowered by a row.
-// Returns the lanes that then draw nothing (all corners on one row, or
-// wholly beside the screen or Band, tested exactly as the filler's caller
-// tests the sorted corners).
-BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SortModelCorners(ScreenedBatch& Out, RowBand Band) {
-  __m256i X[3], Y[3];
-  __m256 W[3], A[3], B[3];
-#pragma GCC unroll 3
-  for (int k = 0; k < 3; ++k) {
-    X[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.X[k]));
-    Y[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.Y[k]));
-    W[k] = _mm256_loadu_ps(Out.W[k]);
-    A[k] = _mm256_loadu_ps(Out.A[k]);
-    B[k] = _mm256_loadu_ps(Out.B[k]);
-  }
+// Writes them into Out.Model and returns the lanes that then draw nothing
+// (all corners on one row, or wholly beside the screen or Band, tested
+// exactly as the filler's caller tests the sorted corners).
+BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SortModelCorners(Settled& S, RowBand Band,
+                                                          ScreenedBatch& Out) {
   const int Steps[3][2] = {{0, 1}, {0, 2}, {1, 2}};
 #pragma GCC unroll 3
   for (const auto& [i, j] : Steps) {
-    const __m256i Swap = _mm256_cmpgt_epi32(Y[i], Y[j]);
-    Exchange(X, i, j, Swap);
-    Exchange(Y, i, j, Swap);
-    Exchange(W, i, j, Swap);
-    Exchange(A, i, j, Swap);
-    Exchange(B, i, j, Swap);
+    const __m256i Swap = _mm256_cmpgt_epi32(S.Y[i], S.Y[j]);
+    Exchange(S.X, i, j, Swap);
+    Exchange(S.Y, i, j, Swap);
+    Exchange(S.W, i, j, Swap);
+    Exchange(S.A, i, j, Swap);
+    Exchange(S.B, i, j, Swap);
   }
-  const std::uint32_t OneRow = Bits(_mm256_castsi256_ps(_mm256_cmpeq_epi32(Y[0], Y[2])));
-  // Certified rows lie below 2^30: no overflow.
-  Y[0] = _mm256_add_epi32(Y[0], _mm256_cmpeq_epi32(Y[0], Y[1]));  // -1 where flat
-  Y[2] = _mm256_sub_epi32(Y[2], _mm256_cmpeq_epi32(Y[1], Y[2]));  // +1 where flat
-  const __m256i MinX = _mm256_min_epi32(_mm256_min_epi32(X[0], X[1]), X[2]);
-  const __m256i MaxX = _mm256_max_epi32(_mm256_max_epi32(X[0], X[1]), X[2]);
+  const std::uint32_t OneRow = Bits(_mm256_castsi256_ps(_mm256_cmpeq_epi32(S.Y[0], S.Y[2])));
+  // Certified rows lie within [-2^30, 2^30): no overflow.
+  S.Y[0] = _mm256_add_epi32(S.Y[0], _mm256_cmpeq_epi32(S.Y[0], S.Y[1]));  // -1 where flat
+  S.Y[2] = _mm256_sub_epi32(S.Y[2], _mm256_cmpeq_epi32(S.Y[1], S.Y[2]));  // +1 where flat
+  const __m256i MinX = _mm256_min_epi32(_mm256_min_epi32(S.X[0], S.X[1]), S.X[2]);
+  const __m256i MaxX = _mm256_max_epi32(_mm256_max_epi32(S.X[0], S.X[1]), S.X[2]);
   const __m256i Beside = _mm256_or_si256(
       _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), MaxX),
                       _mm256_cmpgt_epi32(MinX, _mm256_set1_epi32(ScreenWidth - 1))),
-      _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(Band.Top)), Y[2]),
-                      _mm256_cmpgt_epi32(Y[0], _mm256_set1_epi32(static_cast<int>(Band.Bottom)))));
+      _mm256_or_si256(
+          _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(Band.Top)), S.Y[2]),
+          _mm256_cmpgt_epi32(S.Y[0], _mm256_set1_epi32(static_cast<int>(Band.Bottom)))));
+  const std::uint32_t Misses = OneRow | Bits(_mm256_castsi256_ps(Beside));
 #pragma GCC unroll 3
-  for (int k = 0; k < 3; ++k) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.X[k]), X[k]);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.Y[k]), Y[k]);
-    _mm256_storeu_ps(Out.W[k], W[k]);
-    _mm256_storeu_ps(Out.A[k], A[k]);
-    _mm256_storeu_ps(Out.B[k], B[k]);
-  }
-  return OneRow | Bits(_mm256_castsi256_ps(Beside));
+  for (int k = 0; k < 3; ++k) StoreModelCorner(S, k, Out);
+  return Misses;
 }
 
 // ------------------------------------------------------------------ transform
@@ -554,9 +549,10 @@ BROMMEL_AVX2 void ScreenModelAvx2(std::span<const Triangle, BatchSize> View,
   Out.Exact = Candidates & Unsure;
   Candidates &= Facing;
   if (Candidates == 0) return;
-  const std::uint32_t Certain = SettleCorners(C, Columns(World), true, Out);
+  Settled S;
+  const std::uint32_t Certain = SettleCorners<true>(C, Columns(World), S);
   Out.Exact |= Candidates & ~Certain;
-  Out.Settled = Candidates & Certain & ~SortModelCorners(Out, Band);
+  Out.Settled = Candidates & Certain & ~SortModelCorners(S, Band, Out);
 }
 
 BROMMEL_AVX2 void ScreenSkyAvx2(std::span<const Triangle, BatchSize> View,
@@ -568,9 +564,17 @@ BROMMEL_AVX2 void ScreenSkyAvx2(std::span<const Triangle, BatchSize> View,
   std::uint32_t Candidates = Near;
   if (Candidates != 0) Candidates &= ~OffScreen(C);
   if (Candidates == 0) return;
-  const std::uint32_t Certain = SettleCorners(C, Columns(World), false, Out);
+  Settled S;
+  const std::uint32_t Certain = SettleCorners<false>(C, Columns(World), S);
   Out.Exact = Candidates & ~Certain;
-  Out.Settled = Candidates & Certain & ~SettleMisses(Out, Band);
+  Out.Settled = Candidates & Certain & ~MissLanes(S.X, S.Y, Band);
+#pragma GCC unroll 3
+  for (int k = 0; k < 3; ++k) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.X[k]), S.X[k]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.Y[k]), S.Y[k]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.U[k]), S.U[k]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.V[k]), S.V[k]);
+  }
 }
 
 // All eight triangles of a batch are read before any is written, so a list

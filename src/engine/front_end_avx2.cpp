@@ -152,6 +152,47 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t OffScreen(const Corners& C) {
   return Bits(_mm256_or_ps(_mm256_or_ps(Right, Left), _mm256_or_ps(Below, Above)));
 }
 
+BROMMEL_AVX2 inline __m256 Magnitude(__m256 V) {
+  return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), V);
+}
+
+// A quick facing test in float arithmetic for lanes beyond the near limit;
+// sets Facing and Away where it decides the sign of the stored determinant.
+// The float value D of E = (z1 y2 - y1 z2) x3 + (x1 z2 - z1 x2) y3 + (y1 x2
+// - x1 y2) z3 passes through five roundings per term, each within 2^-24
+// relative, and the six corner products and three products by x3, y3, z3
+// each also within 2^-150 absolute (underflow; a subnormal sum or
+// difference is exact). So |D - E| < 2^-21.6 S + 2^-148.9 (|x3| + |y3| +
+// |z3|) + 2^-148, S the sum of the six product magnitudes times |x3|, |y3|,
+// |z3|, which the float sum S' (rounded upwards of S by at most the same
+// terms) bounds; the extended value lies far closer to E. With z3 > 4, the
+// bound 2^-20 S' + 2^-100 (|x3| + |y3| + |z3|) is more than twice that
+// difference: D above it puts E and the extended value above 2^-99, whose
+// float is positive; D below its negative makes them negative. An overflow
+// makes S' infinite (every partial value is at most S' in magnitude) and a
+// NaN fails both comparisons: such lanes stay undecided.
+BROMMEL_AVX2 ALWAYS_INLINE void QuickFacing(const Corners& C, std::uint32_t& Facing,
+                                            std::uint32_t& Away) {
+  const __m256 X1 = C.X[0], Y1 = C.Y[0], Z1 = C.Z[0], X2 = C.X[1], Y2 = C.Y[1], Z2 = C.Z[1];
+  const __m256 X3 = C.X[2], Y3 = C.Y[2], Z3 = C.Z[2];
+  const __m256 A1 = _mm256_mul_ps(Z1, Y2), A2 = _mm256_mul_ps(Y1, Z2);
+  const __m256 B1 = _mm256_mul_ps(X1, Z2), B2 = _mm256_mul_ps(Z1, X2);
+  const __m256 C1 = _mm256_mul_ps(Y1, X2), C2 = _mm256_mul_ps(X1, Y2);
+  const __m256 D = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(A1, A2), X3),
+                                               _mm256_mul_ps(_mm256_sub_ps(B1, B2), Y3)),
+                                 _mm256_mul_ps(_mm256_sub_ps(C1, C2), Z3));
+  const __m256 Ax = Magnitude(X3), Ay = Magnitude(Y3), Az = Magnitude(Z3);
+  const __m256 Size =
+      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(Magnitude(A1), Magnitude(A2)), Ax),
+                                  _mm256_mul_ps(_mm256_add_ps(Magnitude(B1), Magnitude(B2)), Ay)),
+                    _mm256_mul_ps(_mm256_add_ps(Magnitude(C1), Magnitude(C2)), Az));
+  const __m256 Bound = _mm256_add_ps(
+      _mm256_mul_ps(Size, _mm256_set1_ps(0x1p-20f)),
+      _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(Ax, Ay), Az), _mm256_set1_ps(0x1p-100f)));
+  Facing = Bits(_mm256_cmp_ps(D, Bound, _CMP_GT_OQ));
+  Away = Bits(_mm256_cmp_ps(D, _mm256_sub_ps(_mm256_setzero_ps(), Bound), _CMP_LT_OQ));
+}
+
 // The facing determinant in double precision, as the per-triangle test
 // evaluates it (the same operations in the same order): it lies within
 // 2^-50.99 of the sum of its terms' magnitudes from the extended value, and
@@ -544,9 +585,13 @@ BROMMEL_AVX2 void ScreenModelAvx2(std::span<const Triangle, BatchSize> View,
   std::uint32_t Candidates = Near;
   if (Candidates != 0) Candidates &= ~OffScreen(C);
   if (Candidates == 0) return;
-  std::uint32_t Facing, Unsure;
-  FacingLanes(C, Facing, Unsure);
-  Out.Exact = Candidates & Unsure;
+  std::uint32_t Facing, Away;
+  QuickFacing(C, Facing, Away);
+  if ((Candidates & ~(Facing | Away)) != 0) {
+    std::uint32_t Unsure;
+    FacingLanes(C, Facing, Unsure);
+    Out.Exact = Candidates & Unsure;
+  }
   Candidates &= Facing;
   if (Candidates == 0) return;
   Settled S;

@@ -513,13 +513,18 @@ TEST(FastEngine, BatchedFrontEndSettlesRoundingBoundaries) {
 }
 
 // Corners whose extended projection is exactly a half-integer column (so it
-// rounds to even) while double arithmetic lands just beside it: the batched
-// front end must leave them to the exact code. Each is drawn as a corner of
-// a model triangle in both windings and of a sky triangle.
+// rounds to even) while double arithmetic lands just beside it, and corners
+// whose float projection lands just beyond a half-integer column while the
+// extended one stays short of it: the batched front end must leave them to
+// the exact code. Each is drawn as a corner of a model triangle in both
+// windings and of a sky triangle.
 TEST(FastEngine, BatchedFrontEndSettlesExactHalfColumns) {
-  const float Corners[][2] = {{-0x1.8b0b14p+4f, 0x1.b5ccp+4f}, {-0x1.8b2a16p+5f, 0x1.af36p+5f},
-                              {-0x1.61b7ap+4f, 0x1.a92p+4f},   {-0x1.8db456p+2f, 0x1.ddfep+2f},
-                              {-0x1.aa7a52p+4f, 0x1.d3c6p+4f}, {-0x1.7c0616p+5f, 0x1.c8bep+5f}};
+  const float Corners[][2] = {{-0x1.8b0b14p+4f, 0x1.b5ccp+4f},   {-0x1.8b2a16p+5f, 0x1.af36p+5f},
+                              {-0x1.61b7ap+4f, 0x1.a92p+4f},     {-0x1.8db456p+2f, 0x1.ddfep+2f},
+                              {-0x1.aa7a52p+4f, 0x1.d3c6p+4f},   {-0x1.7c0616p+5f, 0x1.c8bep+5f},
+                              {-0x1.8c908ap+7f, 0x1.7faceep+7f}, {-0x1.6d6b9ep+7f, 0x1.8ec0f2p+7f},
+                              {-0x1.faed3cp+4f, 0x1.106768p+5f}, {-0x1.dac0f6p+6f, 0x1.840c8ep+7f},
+                              {-0x1.1b16c6p+6f, 0x1.11e356p+6f}, {-0x1.72cc0ep+6f, 0x1.bda72p+6f}};
   Lists& L = TestLists();
   Random R(11);
   FillRandomTextures(R, TestTexture());

@@ -16,6 +16,9 @@
 #include "state/engine_state.h"
 
 #define BROMMEL_AVX2 __attribute__((target("avx2")))
+// The kernels also use fused multiply-adds (every processor with AVX2 has
+// them; the AVX2 kernels are chosen only where both are present).
+#define BROMMEL_AVX2_FMA __attribute__((target("avx2,fma")))
 #define ALWAYS_INLINE __attribute__((always_inline)) inline
 
 namespace brommel::kernels {
@@ -101,17 +104,51 @@ struct Columns {
   }
 };
 
-// The corners of the columns, and the lanes among the first Count whose
+// In each 128-bit half, the 4x4 transpose of four registers' elements.
+BROMMEL_AVX2 ALWAYS_INLINE void TransposeQuarters(__m256 A, __m256 B, __m256 C, __m256 D,
+                                                  __m256 (&Out)[4]) {
+  const __m256 T0 = _mm256_unpacklo_ps(A, B), T1 = _mm256_unpackhi_ps(A, B);
+  const __m256 T2 = _mm256_unpacklo_ps(C, D), T3 = _mm256_unpackhi_ps(C, D);
+  Out[0] = _mm256_shuffle_ps(T0, T2, 0x44);
+  Out[1] = _mm256_shuffle_ps(T0, T2, 0xEE);
+  Out[2] = _mm256_shuffle_ps(T1, T3, 0x44);
+  Out[3] = _mm256_shuffle_ps(T1, T3, 0xEE);
+}
+
+// The nine position columns (x1, y1, z1, x2, ..., z3) of eight triangles:
+// fields 0-7 by an 8x8 transpose, fields 10-12 by 4x4 transposes of the
+// quarters 10-13 of triangles i (low half) and i + 4 (high half).
+BROMMEL_AVX2 ALWAYS_INLINE void LoadPositions(const Triangle* Source, __m256 (&P)[9]) {
+  const auto* Base = reinterpret_cast<const float*>(Source);
+  __m256 R[8];
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) R[i] = _mm256_loadu_ps(Base + i * TriangleFloats);
+  Columns::Transpose(R);
+  P[0] = R[0], P[1] = R[1], P[2] = R[2], P[3] = R[5], P[4] = R[6], P[5] = R[7];
+  __m256 Q[4];
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    Q[i] = _mm256_loadu2_m128(Base + (i + 4) * TriangleFloats + 2 * CornerFloats,
+                              Base + i * TriangleFloats + 2 * CornerFloats);
+  }
+  __m256 Third[4];
+  TransposeQuarters(Q[0], Q[1], Q[2], Q[3], Third);
+  P[6] = Third[0], P[7] = Third[1], P[8] = Third[2];
+}
+
+// The corners of eight triangles, and the lanes among the first Count whose
 // three corners all lie strictly beyond the near limit (a NaN fails).
-BROMMEL_AVX2 ALWAYS_INLINE Corners LoadCorners(const Columns& View, std::size_t Count,
-                                               std::uint32_t& Near) {
+BROMMEL_AVX2 ALWAYS_INLINE Corners LoadCorners(std::span<const Triangle, BatchSize> View,
+                                               std::size_t Count, std::uint32_t& Near) {
+  __m256 P[9];
+  LoadPositions(View.data(), P);
   Corners C;
   __m256 Beyond = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
 #pragma GCC unroll 9
   for (int k = 0; k < 3; ++k) {
-    C.X[k] = View.Of[k * CornerFloats];
-    C.Y[k] = View.Of[k * CornerFloats + 1];
-    C.Z[k] = View.Of[k * CornerFloats + 2];
+    C.X[k] = P[3 * k];
+    C.Y[k] = P[3 * k + 1];
+    C.Z[k] = P[3 * k + 2];
     Beyond = _mm256_and_ps(Beyond, _mm256_cmp_ps(C.Z[k], _mm256_set1_ps(NearLimit), _CMP_GT_OQ));
   }
   Near = Bits(Beyond) & ((1u << Count) - 1);
@@ -249,35 +286,42 @@ BROMMEL_AVX2 inline __m256i Outside(__m256i Values, std::int32_t Limit) {
   return _mm256_add_epi32(Values, _mm256_set1_epi32(Limit));
 }
 
-// The screen position of four corners beyond the near limit:
-// R(((f x) Zoom) / z + Centre). In double precision q = ((f Zoom) x) (1/z)
-// passes through five roundings of 2^-53 (f, f Zoom, the product, 1/z, the
-// last product) against four of 2^-64 in the extended evaluation, and the
-// sum s through one each, so the two sums differ by less than 2^-50.6 |q| +
-// 2^-52.9 |s|. The caller keeps only rounded values within [-2^30, 2^30),
-// so |s| < 2^30 + 1 and |q| < 2^30 + 2^9: the difference stays below
-// 2^-20. The distance of s from its rounding is exact (Sterbenz), so where
-// it is below 0.5 - 2^-17 the extended sum lies closer than 0.5 to the same
-// integer and rounds to it. Clears the lanes of Certain where it may not.
-BROMMEL_AVX2 inline __m128i ProjectHalf(__m256d Coordinate, __m256d Inverse, __m256d Scale,
-                                        double Centre, __m256d& Certain) {
-  const __m256d Sum = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(Scale, Coordinate), Inverse),
-                                    _mm256_set1_pd(Centre));
-  const __m128i Rounded = _mm256_cvtpd_epi32(Sum);
-  const __m256d Off = Magnitude(_mm256_sub_pd(Sum, _mm256_cvtepi32_pd(Rounded)));
-  Certain = _mm256_and_pd(Certain, _mm256_cmp_pd(Off, _mm256_set1_pd(0.5 - 0x1p-17), _CMP_LT_OQ));
+// The screen position of eight corners beyond the near limit (z > 4),
+// R(((f x) Zoom) / z + Centre), from float arithmetic: s = ((f Zoom) x) W +
+// Centre with W = 1/z and f Zoom rounded to floats. Take W normal (z below
+// 2^100) and f Zoom a normal float: its rounding is within 2^-23.99 of the
+// exact f Zoom, the three float roundings of the quotient q each within
+// 2^-24 relative (an underflowing product adds at most 2^-150), so q lies
+// within 2^-21.99 |q| of the exact quotient, and s within 2^-24 |s| of its
+// sum. The extended value lies within 2^-61 of the exact one relative to
+// |q| and |s|, so the two differ by less than 2^-21.6 |s| + 2^-13.98 (|q|
+// <= |s| + 256). The distance of s from its rounding is exact (Sterbenz),
+// so where it is below 0.5 - 2^-13 - 2^-21 |s| (computed with less than
+// 2^-25 rounding) the extended value lies closer than 0.5 to the same
+// integer and rounds to it; that limit is negative for |s| >= 2^20, so
+// certain values lie within [-2^20, 2^20]. Clears the lanes of Certain
+// where it may not.
+BROMMEL_AVX2_FMA inline __m256i ProjectLanes(__m256 Coordinate, __m256 Inverse, __m256 Scale,
+                                             float Centre, __m256& Certain) {
+  const __m256 Sum = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(Scale, Coordinate), Inverse),
+                                   _mm256_set1_ps(Centre));
+  const __m256i Rounded = _mm256_cvtps_epi32(Sum);
+  const __m256 Off = Magnitude(_mm256_sub_ps(Sum, _mm256_cvtepi32_ps(Rounded)));
+  const __m256 Limit =
+      _mm256_fnmadd_ps(Magnitude(Sum), _mm256_set1_ps(0x1p-21f), _mm256_set1_ps(0.5f - 0x1p-13f));
+  Certain = _mm256_and_ps(Certain, _mm256_cmp_ps(Off, Limit, _CMP_LT_OQ));
   return Rounded;
 }
 
-// R(1279 U) of four texture coordinates: the product is exact in double
+// R(1279 U) of eight texture coordinates: the product is exact in double
 // precision (24 + 11 bits), so its conversion (halves to even, as R) is the
 // extended rounding, an exact half-integer included, wherever it does not
 // overflow (the caller bounds the results).
-BROMMEL_AVX2 inline __m256i Texels(__m256 U, __m256d& Low, __m256d& High) {
+BROMMEL_AVX2 inline __m256i Texels(__m256 U) {
   const Wide Wu = Widen(U);
-  Low = _mm256_round_pd(_mm256_mul_pd(Wu.Low, _mm256_set1_pd(1279.0)), _MM_FROUND_TO_NEAREST_INT);
-  High = _mm256_round_pd(_mm256_mul_pd(Wu.High, _mm256_set1_pd(1279.0)), _MM_FROUND_TO_NEAREST_INT);
-  return Join(_mm256_cvtpd_epi32(Low), _mm256_cvtpd_epi32(High));
+  const __m256d Scale = _mm256_set1_pd(1279.0);
+  return Join(_mm256_cvtpd_epi32(_mm256_mul_pd(Wu.Low, Scale)),
+              _mm256_cvtpd_epi32(_mm256_mul_pd(Wu.High, Scale)));
 }
 
 // Lanes that surely draw nothing within Band: every drawn column lies
@@ -314,44 +358,37 @@ struct Settled {
 // Projects the corners and takes the texel coordinates of every lane;
 // returns the lanes where every value is certain. With Depths, also 1/z
 // and the texel coordinates times 1/z (the model's corners), for which the
-// texel coordinates must lie within [-2^29, 2^29).
+// texel coordinates must lie within [-2^24, 2^24).
 template <bool Depths>
-BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SettleCorners(const Corners& C, const Columns& World,
-                                                       Settled& S) {
-  const __m256d Scale = _mm256_set1_pd(FocalFactor * Zoom);
-  const __m256d All = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
-  constexpr std::int32_t PositionLimit = 1 << 30;
-  constexpr std::int32_t TexelLimit = Depths ? 1 << 29 : 1 << 30;
-  __m256d CertainLow = All, CertainHigh = All;
+BROMMEL_AVX2_FMA ALWAYS_INLINE std::uint32_t SettleCorners(const Corners& C, const Columns& World,
+                                                           Settled& S) {
+  const float Scale = static_cast<float>(FocalFactor * Zoom);
+  // Nothing is certain unless f Zoom is a normal float.
+  const bool Normal = std::fabs(Scale) >= 0x1p-126f && std::fabs(Scale) <= 0x1p127f;
+  constexpr std::int32_t TexelLimit = Depths ? 1 << 24 : 1 << 30;
+  __m256 Certain = _mm256_castsi256_ps(_mm256_set1_epi32(Normal ? -1 : 0));
   __m256i Beyond = _mm256_setzero_si256();
 #pragma GCC unroll 3
   for (int k = 0; k < 3; ++k) {
-    const Wide Z = Widen(C.Z[k]), Xw = Widen(C.X[k]), Yw = Widen(C.Y[k]);
-    const __m256d InverseLow = _mm256_div_pd(_mm256_set1_pd(1.0), Z.Low);
-    const __m256d InverseHigh = _mm256_div_pd(_mm256_set1_pd(1.0), Z.High);
-    S.X[k] = Join(ProjectHalf(Xw.Low, InverseLow, Scale, ScreenWidth / 2, CertainLow),
-                  ProjectHalf(Xw.High, InverseHigh, Scale, ScreenWidth / 2, CertainHigh));
-    S.Y[k] = Join(ProjectHalf(Yw.Low, InverseLow, Scale, ScreenHeight / 2, CertainLow),
-                  ProjectHalf(Yw.High, InverseHigh, Scale, ScreenHeight / 2, CertainHigh));
-    __m256d ULow, UHigh, VLow, VHigh;
-    S.U[k] = Texels(World.Of[k * CornerFloats + 3], ULow, UHigh);
-    S.V[k] = Texels(World.Of[k * CornerFloats + 4], VLow, VHigh);
+    // A quotient of floats rounded to a float once: the float nearest to
+    // 1/z, as is the extended quotient rounded to a float (64 >= 2 * 24 + 2
+    // bits).
+    const __m256 W = _mm256_div_ps(_mm256_set1_ps(1.0f), C.Z[k]);
+    Certain = _mm256_and_ps(Certain, _mm256_cmp_ps(W, _mm256_set1_ps(0x1p-100f), _CMP_GT_OQ));
+    S.X[k] = ProjectLanes(C.X[k], W, _mm256_set1_ps(Scale), ScreenWidth / 2, Certain);
+    S.Y[k] = ProjectLanes(C.Y[k], W, _mm256_set1_ps(Scale), ScreenHeight / 2, Certain);
+    S.U[k] = Texels(World.Of[k * CornerFloats + 3]);
+    S.V[k] = Texels(World.Of[k * CornerFloats + 4]);
     Beyond = _mm256_or_si256(
-        Beyond, _mm256_or_si256(
-                    _mm256_or_si256(Outside(S.X[k], PositionLimit), Outside(S.Y[k], PositionLimit)),
-                    _mm256_or_si256(Outside(S.U[k], TexelLimit), Outside(S.V[k], TexelLimit))));
+        Beyond, _mm256_or_si256(Outside(S.U[k], TexelLimit), Outside(S.V[k], TexelLimit)));
     if (!Depths) continue;
-    // 1/z rounded to a double and then to a float is the float nearest to
-    // 1/z (a quotient of floats rounded first to 53 >= 2 * 24 + 2 bits), as
-    // is the extended quotient rounded to a float (64 bits).
-    S.W[k] = Lanes(InverseLow, InverseHigh);
-    // U W for |U| <= 2^29 is exact in double precision (at most 29 + 24
-    // significant bits): one rounding to a float, as in extended precision.
-    const Wide Wd = Widen(S.W[k]);
-    S.A[k] = Lanes(_mm256_mul_pd(ULow, Wd.Low), _mm256_mul_pd(UHigh, Wd.High));
-    S.B[k] = Lanes(_mm256_mul_pd(VLow, Wd.Low), _mm256_mul_pd(VHigh, Wd.High));
+    S.W[k] = W;
+    // U is an exact float below 2^24, and the float product rounds the exact
+    // U W once, as the extended product rounded to a float does.
+    S.A[k] = _mm256_mul_ps(_mm256_cvtepi32_ps(S.U[k]), W);
+    S.B[k] = _mm256_mul_ps(_mm256_cvtepi32_ps(S.V[k]), W);
   }
-  return Bits(CertainLow, CertainHigh) & ~Bits(_mm256_castsi256_ps(Beyond));
+  return Bits(Certain) & ~Bits(_mm256_castsi256_ps(Beyond));
 }
 
 // Exchanges lanes of entries i and j where Swap is set.
@@ -424,8 +461,6 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SortModelCorners(Settled& S, RowBand Ba
 
 // ------------------------------------------------------------------ transform
 
-#define BROMMEL_AVX2_FMA __attribute__((target("avx2,fma")))
-
 // The rotation, the camera and the bound scale of a ViewTransform in every
 // lane.
 struct TurnTerms {
@@ -445,38 +480,6 @@ struct TurnTerms {
     BoundScale = _mm256_set1_pd(View.BoundScale);
   }
 };
-
-// In each 128-bit half, the 4x4 transpose of four registers' elements.
-BROMMEL_AVX2 ALWAYS_INLINE void TransposeQuarters(__m256 A, __m256 B, __m256 C, __m256 D,
-                                                  __m256 (&Out)[4]) {
-  const __m256 T0 = _mm256_unpacklo_ps(A, B), T1 = _mm256_unpackhi_ps(A, B);
-  const __m256 T2 = _mm256_unpacklo_ps(C, D), T3 = _mm256_unpackhi_ps(C, D);
-  Out[0] = _mm256_shuffle_ps(T0, T2, 0x44);
-  Out[1] = _mm256_shuffle_ps(T0, T2, 0xEE);
-  Out[2] = _mm256_shuffle_ps(T1, T3, 0x44);
-  Out[3] = _mm256_shuffle_ps(T1, T3, 0xEE);
-}
-
-// The nine position columns (x1, y1, z1, x2, ..., z3) of eight triangles:
-// fields 0-7 by an 8x8 transpose, fields 10-12 by 4x4 transposes of the
-// quarters 10-13 of triangles i (low half) and i + 4 (high half).
-BROMMEL_AVX2 ALWAYS_INLINE void LoadPositions(const Triangle* Source, __m256 (&P)[9]) {
-  const auto* Base = reinterpret_cast<const float*>(Source);
-  __m256 R[8];
-#pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) R[i] = _mm256_loadu_ps(Base + i * TriangleFloats);
-  Columns::Transpose(R);
-  P[0] = R[0], P[1] = R[1], P[2] = R[2], P[3] = R[5], P[4] = R[6], P[5] = R[7];
-  __m256 Q[4];
-#pragma GCC unroll 4
-  for (int i = 0; i < 4; ++i) {
-    Q[i] = _mm256_loadu2_m128(Base + (i + 4) * TriangleFloats + 2 * CornerFloats,
-                              Base + i * TriangleFloats + 2 * CornerFloats);
-  }
-  __m256 Third[4];
-  TransposeQuarters(Q[0], Q[1], Q[2], Q[3], Third);
-  P[6] = Third[0], P[7] = Third[1], P[8] = Third[2];
-}
 
 // x', y', z' of one corner in four lanes, each summed as the extended
 // formula sums it, M0 dx + M1 dy + M2 dz from the left, but with the last
@@ -576,11 +579,11 @@ BROMMEL_AVX2 ALWAYS_INLINE void StorePositions(const __m256 (&C)[9], Triangle* T
 
 }  // namespace
 
-BROMMEL_AVX2 void ScreenModelAvx2(std::span<const Triangle, BatchSize> View,
-                                  std::span<const Triangle, BatchSize> World, std::size_t Count,
-                                  RowBand Band, ScreenedBatch& Out) {
+BROMMEL_AVX2_FMA void ScreenModelAvx2(std::span<const Triangle, BatchSize> View,
+                                      std::span<const Triangle, BatchSize> World, std::size_t Count,
+                                      RowBand Band, ScreenedBatch& Out) {
   std::uint32_t Near;
-  const Corners C = LoadCorners(Columns(View), Count, Near);
+  const Corners C = LoadCorners(View, Count, Near);
   Out.Settled = Out.Exact = 0;
   std::uint32_t Candidates = Near;
   if (Candidates != 0) Candidates &= ~OffScreen(C);
@@ -600,11 +603,11 @@ BROMMEL_AVX2 void ScreenModelAvx2(std::span<const Triangle, BatchSize> View,
   Out.Settled = Candidates & Certain & ~SortModelCorners(S, Band, Out);
 }
 
-BROMMEL_AVX2 void ScreenSkyAvx2(std::span<const Triangle, BatchSize> View,
-                                std::span<const Triangle, BatchSize> World, std::size_t Count,
-                                RowBand Band, ScreenedBatch& Out) {
+BROMMEL_AVX2_FMA void ScreenSkyAvx2(std::span<const Triangle, BatchSize> View,
+                                    std::span<const Triangle, BatchSize> World, std::size_t Count,
+                                    RowBand Band, ScreenedBatch& Out) {
   std::uint32_t Near;
-  const Corners C = LoadCorners(Columns(View), Count, Near);
+  const Corners C = LoadCorners(View, Count, Near);
   Out.Settled = Out.Exact = 0;
   std::uint32_t Candidates = Near;
   if (Candidates != 0) Candidates &= ~OffScreen(C);

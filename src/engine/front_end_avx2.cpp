@@ -550,9 +550,11 @@ constexpr WriteMasks SkyWrites[4] = {
 constexpr int AllCorners = 3;
 
 // Writes the turned columns into the position fields of the triangles of
-// Target in Lanes, each with the masks of its entry of Levels.
+// Target in Lanes, each with the masks of its entry of Levels (of
+// AllCorners when Whole).
+template <bool Whole>
 BROMMEL_AVX2 ALWAYS_INLINE void StorePositions(const __m256 (&C)[9], Triangle* Target,
-                                               std::uint32_t Lanes, const int (&Levels)[8]) {
+                                               std::uint32_t Lanes, const int* Levels) {
   __m256 R[8] = {C[0], C[1], C[2], C[2], C[2], C[3], C[4], C[5]};
   Columns::Transpose(R);
   // Triangle i's fields 10-13 (x'3, y'3, z'3 and one left alone) lie in
@@ -566,10 +568,22 @@ BROMMEL_AVX2 ALWAYS_INLINE void StorePositions(const __m256 (&C)[9], Triangle* T
     Back[i + 4] = _mm256_extractf128_ps(Third[i], 1);
   }
   auto* Base = reinterpret_cast<float*>(Target);
+  if (Whole && Lanes == 0xFFu) {
+    const __m256i Front =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(SkyWrites[AllCorners].Front));
+    const __m128i Back4 =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(SkyWrites[AllCorners].Back));
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+      _mm256_maskstore_ps(Base + i * TriangleFloats, Front, R[i]);
+      _mm_maskstore_ps(Base + i * TriangleFloats + 2 * CornerFloats, Back4, Back[i]);
+    }
+    return;
+  }
 #pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {
     if (!((Lanes >> i) & 1)) continue;
-    const WriteMasks& M = SkyWrites[Levels[i]];
+    const WriteMasks& M = SkyWrites[Whole ? AllCorners : Levels[i]];
     _mm256_maskstore_ps(Base + i * TriangleFloats,
                         _mm256_load_si256(reinterpret_cast<const __m256i*>(M.Front)), R[i]);
     _mm_maskstore_ps(Base + i * TriangleFloats + 2 * CornerFloats,
@@ -633,15 +647,13 @@ BROMMEL_AVX2_FMA void TransformModelBatchAvx2(const ViewTransform& View,
                                               std::span<const Triangle> Source,
                                               std::span<Triangle> Target) {
   const TurnTerms Terms(View);
-  constexpr int Whole[BatchSize] = {AllCorners, AllCorners, AllCorners, AllCorners,
-                                    AllCorners, AllCorners, AllCorners, AllCorners};
   std::size_t i = 0;
   for (; i + BatchSize <= Source.size(); i += BatchSize) {
     __m256 Positions[9], Turned[9];
     LoadPositions(&Source[i], Positions);
     std::uint32_t Certain;
     TurnPositions(Terms, Positions, Turned, Certain);
-    StorePositions(Turned, &Target[i], Certain, Whole);
+    StorePositions<true>(Turned, &Target[i], Certain, nullptr);
     for (std::uint32_t Left = ~Certain & 0xFFu; Left != 0; Left &= Left - 1) {
       const std::size_t k = i + static_cast<std::size_t>(__builtin_ctz(Left));
       TransformModelAvx2(View, Source.subspan(k, 1), Target.subspan(k, 1));
@@ -669,12 +681,17 @@ BROMMEL_AVX2_FMA void TransformSkyBatchAvx2(const ViewTransform& View,
         _mm256_and_si256(First, _mm256_castps_si256(_mm256_cmp_ps(Turned[5], Zero, _CMP_GT_OQ)));
     const __m256i Third =
         _mm256_and_si256(Second, _mm256_castps_si256(_mm256_cmp_ps(Turned[8], Zero, _CMP_GT_OQ)));
-    // Each mask is -1 where set: the negated sum counts the corners.
-    alignas(32) int Levels[BatchSize];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(Levels),
-                       _mm256_sub_epi32(_mm256_setzero_si256(),
-                                        _mm256_add_epi32(_mm256_add_epi32(First, Second), Third)));
-    StorePositions(Turned, &Target[i], Certain, Levels);
+    if (Bits(_mm256_castsi256_ps(Third)) == 0xFFu) {
+      StorePositions<true>(Turned, &Target[i], Certain, nullptr);
+    } else {
+      // Each mask is -1 where set: the negated sum counts the corners.
+      alignas(32) int Levels[BatchSize];
+      _mm256_store_si256(
+          reinterpret_cast<__m256i*>(Levels),
+          _mm256_sub_epi32(_mm256_setzero_si256(),
+                           _mm256_add_epi32(_mm256_add_epi32(First, Second), Third)));
+      StorePositions<false>(Turned, &Target[i], Certain, Levels);
+    }
     for (std::uint32_t Left = ~Certain & 0xFFu; Left != 0; Left &= Left - 1) {
       const std::size_t k = i + static_cast<std::size_t>(__builtin_ctz(Left));
       TransformSkyAvx2(View, Source.subspan(k, 1), Target.subspan(k, 1));

@@ -187,6 +187,11 @@ void ScreenSkyPortable(TriangleBatch View, TriangleBatch World, std::size_t Coun
                        ScreenedBatch& Out);
 void ScreenSkyAvx2(TriangleBatch View, TriangleBatch World, std::size_t Count, RowBand Band,
                    ScreenedBatch& Out);
+// The AVX2 screening compiled for processors with AVX-512 (more registers).
+void ScreenModelAvx512(TriangleBatch View, TriangleBatch World, std::size_t Count, RowBand Band,
+                       ScreenedBatch& Out);
+void ScreenSkyAvx512(TriangleBatch View, TriangleBatch World, std::size_t Count, RowBand Band,
+                     ScreenedBatch& Out);
 // A batch never reaches past the lists' capacity.
 static_assert(MaxTriangles % BatchSize == 0);
 

@@ -19,6 +19,9 @@
 // The kernels also use fused multiply-adds (every processor with AVX2 has
 // them; the AVX2 kernels are chosen only where both are present).
 #define BROMMEL_AVX2_FMA __attribute__((target("avx2,fma")))
+// The same code where the processor has AVX-512: the compiler then has 32
+// vector registers and spills far less.
+#define BROMMEL_AVX512 __attribute__((target("avx2,fma,avx512f,avx512vl,avx512dq,avx512bw")))
 #define ALWAYS_INLINE __attribute__((always_inline)) inline
 
 namespace brommel::kernels {
@@ -593,9 +596,12 @@ BROMMEL_AVX2 ALWAYS_INLINE void StorePositions(const __m256 (&C)[9], Triangle* T
 
 }  // namespace
 
-BROMMEL_AVX2_FMA void ScreenModelAvx2(std::span<const Triangle, BatchSize> View,
-                                      std::span<const Triangle, BatchSize> World, std::size_t Count,
-                                      RowBand Band, ScreenedBatch& Out) {
+namespace {
+
+BROMMEL_AVX2_FMA ALWAYS_INLINE void ScreenModelLanes(std::span<const Triangle, BatchSize> View,
+                                                     std::span<const Triangle, BatchSize> World,
+                                                     std::size_t Count, RowBand Band,
+                                                     ScreenedBatch& Out) {
   std::uint32_t Near;
   const Corners C = LoadCorners(View, Count, Near);
   Out.Settled = Out.Exact = 0;
@@ -617,9 +623,24 @@ BROMMEL_AVX2_FMA void ScreenModelAvx2(std::span<const Triangle, BatchSize> View,
   Out.Settled = Candidates & Certain & ~SortModelCorners(S, Band, Out);
 }
 
-BROMMEL_AVX2_FMA void ScreenSkyAvx2(std::span<const Triangle, BatchSize> View,
-                                    std::span<const Triangle, BatchSize> World, std::size_t Count,
-                                    RowBand Band, ScreenedBatch& Out) {
+}  // namespace
+
+BROMMEL_AVX2_FMA void ScreenModelAvx2(TriangleBatch View, TriangleBatch World, std::size_t Count,
+                                      RowBand Band, ScreenedBatch& Out) {
+  ScreenModelLanes(View, World, Count, Band, Out);
+}
+
+BROMMEL_AVX512 void ScreenModelAvx512(TriangleBatch View, TriangleBatch World, std::size_t Count,
+                                      RowBand Band, ScreenedBatch& Out) {
+  ScreenModelLanes(View, World, Count, Band, Out);
+}
+
+namespace {
+
+BROMMEL_AVX2_FMA ALWAYS_INLINE void ScreenSkyLanes(std::span<const Triangle, BatchSize> View,
+                                                   std::span<const Triangle, BatchSize> World,
+                                                   std::size_t Count, RowBand Band,
+                                                   ScreenedBatch& Out) {
   std::uint32_t Near;
   const Corners C = LoadCorners(View, Count, Near);
   Out.Settled = Out.Exact = 0;
@@ -637,6 +658,18 @@ BROMMEL_AVX2_FMA void ScreenSkyAvx2(std::span<const Triangle, BatchSize> View,
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.U[k]), S.U[k]);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.V[k]), S.V[k]);
   }
+}
+
+}  // namespace
+
+BROMMEL_AVX2_FMA void ScreenSkyAvx2(TriangleBatch View, TriangleBatch World, std::size_t Count,
+                                    RowBand Band, ScreenedBatch& Out) {
+  ScreenSkyLanes(View, World, Count, Band, Out);
+}
+
+BROMMEL_AVX512 void ScreenSkyAvx512(TriangleBatch View, TriangleBatch World, std::size_t Count,
+                                    RowBand Band, ScreenedBatch& Out) {
+  ScreenSkyLanes(View, World, Count, Band, Out);
 }
 
 // All eight triangles of a batch are read before any is written, so a list

@@ -1,10 +1,11 @@
-// Batched front end of the fast engine (AVX2, chosen at run time): eight
-// triangles of a list at a time are turned into view space, and tested
-// against the near limit, the screen edges and (model) the viewer, and the
-// survivors' corners are projected, with 1/z and texel coordinates, in
-// vector arithmetic. Every value is certified against a bound exactly as the
-// per-triangle code certifies it; a lane with any uncertain value goes back
-// to that code whole.
+// Batched front end of the fast engine (AVX2, chosen at run time; the
+// screening also compiled for processors with AVX-512): eight triangles of a
+// list at a time are turned into view space, and tested against the near
+// limit, the screen edges and (model) the viewer, and the survivors' corners
+// are projected, with 1/z and texel coordinates, in vector arithmetic. Every
+// value is certified against a proven bound on its distance from the
+// extended-precision one; a lane with any uncertain value goes back to the
+// per-corner or per-triangle code whole.
 #include <immintrin.h>
 
 #include <cmath>

@@ -735,6 +735,37 @@ TEST(FastEngine, ModelFillerExactSpansMatchReference) {
   });
 }
 
+// Exact-path triangles (corner depths within a factor of two) at the limits
+// of the row set-up that takes four rows at a time: columns far beyond the
+// screen, so that the edge quotients are large; a long edge just under and
+// one over 2^20 rows; a triangle with one row on the screen; edges whose A and B start at zero
+// (their first row cannot be bracketed and takes the extended formula); and
+// rows where the edge values are exact float midpoints (an even height with
+// neighbouring corner values), which the tie rule settles.
+TEST(FastEngine, ModelFillerRowSetUpLimitsMatchReference) {
+  constexpr std::int32_t Far = 1 << 30, Tall = 1 << 20;
+  const float W = 0x1.4p-6f, W2 = std::nextafter(W, 1.0f);
+  const FillerTriangle Cases[] = {
+      {{{-Far, 10, 5, 9, W}, {Far, 14, 700, 90, W * 1.5f}, {3, 60, 40, 800, W * 1.9f}}},
+      {{{Far, -30, 1000, 0, W}, {-Far + 7, 20, 0, 1000, W}, {250, 200, 600, 600, W * 2}}},
+      {{{-7, -Tall + 400, 10, 10, W}, {600, 50, 900, 30, W * 1.3f}, {100, 300, 50, 1200, W}}},
+      {{{-7, -Tall - 100, 10, 10, W}, {600, 50, 900, 30, W * 1.3f}, {100, 300, 50, 1200, W}}},
+      {{{20, -50, 0, 0, W}, {500, -10, 300, 300, W}, {200, 0, 100, 700, W}}},
+      {{{40, 100, 0, 0, W}, {300, 100, 0, 1279, W * 1.7f}, {100, 180, 1279, 0, W * 1.2f}}},
+      {{{40, 100, 7, 9, W}, {90, 102, 7, 9, W2}, {60, 104, 7, 9, W}}},
+      {{{10, 10, 1, 3, W}, {60, 18, 2, 3, W2}, {30, 26, 3, 4, std::nextafter(W2, 1.0f)}}},
+  };
+  Random R(11);
+  FillRandomTextures(R, TestTexture());
+  ForEachKernels([&] {
+    for (const FillerTriangle& T : Cases) {
+      FillRandomScreen(R);
+      InvDepthBuffer.fill(-1.0f);
+      ASSERT_TRUE(SameScreen([&](bool Reference) { FillModel(T, TestTexture(), Reference); })) << T;
+    }
+  });
+}
+
 // Sky walks whose constant step per binade must stop exactly where the
 // float sums leave it. In the first the walk comes down onto 512 at the end
 // of a run of eight, and the next exact sum falls just below the binade; in

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "engine/certified_rounding.h"
@@ -362,14 +363,15 @@ struct ExactSpanTerms {
   bool Usable = false;
 
   BROMMEL_AVX2_FMA explicit ExactSpanTerms(const ModelTriangle& C) : Threshold() {
+    // Tested without early exits: nearly every triangle passes. Also
+    // refuses NaN and infinities.
+    bool InRange = true;
     for (const ModelVertex& V : C) {
-      // Also refuses NaN and infinities.
-      if (!(V.W >= 0x1p-60f && V.W <= 0x1p60f)) return;
-      if (!(std::fabs(V.A) <= 0x1p100f && std::fabs(V.B) <= 0x1p100f)) return;
+      InRange &= (V.W >= 0x1p-60f) & (V.W <= 0x1p60f) & (std::fabs(V.A) <= 0x1p100f) &
+                 (std::fabs(V.B) <= 0x1p100f);
     }
     const float MinW = std::min({C[0].W, C[1].W, C[2].W});
     const float MaxW = std::max({C[0].W, C[1].W, C[2].W});
-    if (!(MaxW <= 2 * MinW)) return;
     double MaxAB = 0;
     for (const ModelVertex& V : C) {
       MaxAB = std::max(
@@ -379,11 +381,15 @@ struct ExactSpanTerms {
     // depths within a factor of two) or below 2^14, tested by products
     // without a division (MinW times a power of two is exact in double
     // precision, and 1.001 leaves room for the rounding of the other).
-    const double Limit = 1.001 * MaxAB < 0x1p12 * MinW ? 0x1p12 : 0x1p14;
-    if (!(1.001 * MaxAB < Limit * MinW)) return;
+    const bool Small = 1.001 * MaxAB < 0x1p12 * MinW;
+    const double Limit = Small ? 0x1p12 : 0x1p14;
+    if (!(InRange & (MaxW <= 2 * MinW) & (1.001 * MaxAB < Limit * MinW))) return;
     // Below 0.5 - Bound for Qmax < Limit: the float spacing there is 2^-25.
-    const double Bound = 0x1p-24 * 3.1 * Limit + 0x1p-30;
-    Threshold = _mm256_set1_ps(static_cast<float>(0.5 - Bound - 0x1p-25));
+    constexpr float SmallThreshold =
+        static_cast<float>(0.5 - (0x1p-24 * 3.1 * 0x1p12 + 0x1p-30) - 0x1p-25);
+    constexpr float LargeThreshold =
+        static_cast<float>(0.5 - (0x1p-24 * 3.1 * 0x1p14 + 0x1p-30) - 0x1p-25);
+    Threshold = _mm256_set1_ps(Small ? SmallThreshold : LargeThreshold);
     Usable = true;
   }
 };
@@ -409,71 +415,147 @@ struct ExactSpanTerms {
   DrawModelPixel(Span, X, Texture);
 }
 
-// One span of a triangle with usable exact terms, Width <= 2^15.
-BROMMEL_AVX2_FMA inline void DrawExactSpan(std::int64_t Row, std::int64_t LeftX,
-                                           std::int64_t RightX, float LeftA, float DeltaA,
-                                           float LeftB, float DeltaB, float LeftW, float RightW,
-                                           const ExactSpanTerms& Terms, CoverageRow* Covered,
-                                           const ModelTexture& Texture) {
-  const std::int64_t First = std::max<std::int64_t>(LeftX, 0);
-  const std::int64_t Last = std::min<std::int64_t>(RightX, ScreenWidth - 1);
-  const auto Count = static_cast<std::int32_t>(Last - First + 1);
-  const __m256 Width = _mm256_set1_ps(static_cast<float>(RightX - LeftX));
-  const __m256 Wl = _mm256_set1_ps(LeftW);
-  const __m256 Dw = _mm256_set1_ps(RightW - LeftW);  // exact
-  const __m256 Al = _mm256_set1_ps(LeftA), Da = _mm256_set1_ps(DeltaA);
-  const __m256 Bl = _mm256_set1_ps(LeftB), Db = _mm256_set1_ps(DeltaB);
-  const __m256 Magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+// One row of a triangle with usable exact terms, Width <= 2^15: its
+// unclipped ends and values, and its columns on the screen.
+struct ExactRow {
+  float Width, LeftW, DeltaW, LeftA, DeltaA, LeftB, DeltaB, RightW;
+  std::int32_t LeftX, RightX, First, Last;
+  std::int64_t Row;
+  CoverageRow* Covered;
+};
+
+BROMMEL_AVX2 inline ExactRow MakeExactRow(std::int64_t Row, std::int64_t LeftX, std::int64_t RightX,
+                                          float LeftA, float DeltaA, float LeftB, float DeltaB,
+                                          float LeftW, float RightW, CoverageRow* Covered) {
+  return {static_cast<float>(RightX - LeftX),
+          LeftW,
+          RightW - LeftW,  // exact
+          LeftA,
+          DeltaA,
+          LeftB,
+          DeltaB,
+          RightW,
+          static_cast<std::int32_t>(LeftX),
+          static_cast<std::int32_t>(RightX),
+          static_cast<std::int32_t>(std::max<std::int64_t>(LeftX, 0)),
+          static_cast<std::int32_t>(std::min<std::int64_t>(RightX, ScreenWidth - 1)),
+          Row,
+          Covered};
+}
+
+// The aligned block of eight columns from Block on, within row R. Blocks
+// are read and written whole (the columns outside the span written back as
+// they were): a span of the next triangle on the same row then reads its
+// first block straight from this store, where a read that overlaps a
+// pending masked or misaligned store would wait until that store has left
+// the processor, and neighbouring triangles meet on every row they share.
+// No branch depends on the pixels but the rare uncertified lanes.
+[[gnu::always_inline]] BROMMEL_AVX2_FMA inline void DrawExactBlock(const ExactRow& R,
+                                                                   std::int32_t Block,
+                                                                   const ExactSpanTerms& Terms,
+                                                                   const ModelTexture& Texture) {
   const auto* Texels = reinterpret_cast<const int*>(Texture.data());
   constexpr auto TextureSize = static_cast<std::int32_t>(ModelTextureSize * ModelTextureSize);
-  const auto Offset = static_cast<std::int32_t>(First - LeftX);
-  const std::int64_t Start = Row * ScreenWidth + First;
-  for (std::int32_t i = 0; i < Count; i += Lanes) {
-    const __m256i Valid = FirstLanes(Count - i);
-    // S = (x - xl) / Width: one division of exact floats.
-    const __m256i Column = _mm256_add_epi32(_mm256_set1_epi32(Offset + i), LaneNumbers());
-    const __m256 S = _mm256_div_ps(_mm256_cvtepi32_ps(Column), Width);
-    const __m256 W = _mm256_fmadd_ps(Dw, S, Wl);
-    float* Depth = &InvDepthBuffer[Start + i];
-    const __m256 Stored = _mm256_maskload_ps(Depth, Valid);
-    const __m256i Nearer =
-        _mm256_and_si256(Valid, _mm256_castps_si256(_mm256_cmp_ps(Stored, W, _CMP_LT_OQ)));
-    if (_mm256_testz_si256(Nearer, Nearer)) continue;
-    const __m256 Reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), W);
-    const __m256 Qu = _mm256_mul_ps(_mm256_fmadd_ps(Da, S, Al), Reciprocal);
-    const __m256 Qv = _mm256_mul_ps(_mm256_fmadd_ps(Db, S, Bl), Reciprocal);
-    const __m256i Ur = _mm256_cvtps_epi32(Qu), Vr = _mm256_cvtps_epi32(Qv);
-    const __m256 OffU = _mm256_and_ps(_mm256_sub_ps(Qu, _mm256_cvtepi32_ps(Ur)), Magnitude);
-    const __m256 OffV = _mm256_and_ps(_mm256_sub_ps(Qv, _mm256_cvtepi32_ps(Vr)), Magnitude);
-    const __m256 Certain = _mm256_and_ps(_mm256_cmp_ps(OffU, Terms.Threshold, _CMP_LT_OQ),
-                                         _mm256_cmp_ps(OffV, Terms.Threshold, _CMP_LT_OQ));
-    const __m256i Draw = _mm256_and_si256(Nearer, _mm256_castps_si256(Certain));
-    if (!_mm256_testz_si256(Draw, Draw)) {
-      // V * 1300 + U, |U|, |V| <= 2^14: V's low 16 bits times 1300 (the
-      // high halves meet a zero).
-      const __m256i Index =
-          _mm256_add_epi32(_mm256_madd_epi16(Vr, _mm256_set1_epi32(ModelTextureSize)), Ur);
-      const __m256i Clamped = _mm256_min_epi32(_mm256_max_epi32(Index, _mm256_setzero_si256()),
-                                               _mm256_set1_epi32(TextureSize - 1));
-      const __m256i Texel =
-          _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, Clamped, Draw, 4);
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(&FrameBuffer[Start + i]), Draw, Texel);
-      _mm256_maskstore_ps(Depth, Draw, W);
-      if (Covered) {
-        MarkEight(*Covered, First + i,
-                  static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Draw))));
-      }
-    }
-    auto Rest = static_cast<std::uint32_t>(
-        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(Draw, Nearer))));
-    while (Rest != 0) {
-      const int Lane = std::countr_zero(Rest);
-      Rest &= Rest - 1;
-      DrawExactSpanPixel(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered,
-                         First + i + Lane, Texture);
-    }
+  const __m256 Magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  const __m256i X = _mm256_add_epi32(_mm256_set1_epi32(Block), LaneNumbers());
+  const __m256i Valid = _mm256_and_si256(_mm256_cmpgt_epi32(X, _mm256_set1_epi32(R.First - 1)),
+                                         _mm256_cmpgt_epi32(_mm256_set1_epi32(R.Last + 1), X));
+  // S = (x - xl) / Width: one division of exact floats.
+  const __m256i Column = _mm256_sub_epi32(X, _mm256_set1_epi32(R.LeftX));
+  const __m256 S = _mm256_div_ps(_mm256_cvtepi32_ps(Column), _mm256_set1_ps(R.Width));
+  const __m256 W = _mm256_fmadd_ps(_mm256_set1_ps(R.DeltaW), S, _mm256_set1_ps(R.LeftW));
+  const std::int64_t At = R.Row * ScreenWidth + Block;
+  float* Depth = &InvDepthBuffer[At];
+  const __m256 Stored = _mm256_loadu_ps(Depth);
+  const __m256i Nearer =
+      _mm256_and_si256(Valid, _mm256_castps_si256(_mm256_cmp_ps(Stored, W, _CMP_LT_OQ)));
+  const __m256 Reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), W);
+  const __m256 Qu = _mm256_mul_ps(
+      _mm256_fmadd_ps(_mm256_set1_ps(R.DeltaA), S, _mm256_set1_ps(R.LeftA)), Reciprocal);
+  const __m256 Qv = _mm256_mul_ps(
+      _mm256_fmadd_ps(_mm256_set1_ps(R.DeltaB), S, _mm256_set1_ps(R.LeftB)), Reciprocal);
+  const __m256i Ur = _mm256_cvtps_epi32(Qu), Vr = _mm256_cvtps_epi32(Qv);
+  const __m256 OffU = _mm256_and_ps(_mm256_sub_ps(Qu, _mm256_cvtepi32_ps(Ur)), Magnitude);
+  const __m256 OffV = _mm256_and_ps(_mm256_sub_ps(Qv, _mm256_cvtepi32_ps(Vr)), Magnitude);
+  const __m256 Certain = _mm256_and_ps(_mm256_cmp_ps(OffU, Terms.Threshold, _CMP_LT_OQ),
+                                       _mm256_cmp_ps(OffV, Terms.Threshold, _CMP_LT_OQ));
+  const __m256i Draw = _mm256_and_si256(Nearer, _mm256_castps_si256(Certain));
+  // V * 1300 + U, |U|, |V| <= 2^14: V's low 16 bits times 1300 (the high
+  // halves meet a zero).
+  const __m256i Index =
+      _mm256_add_epi32(_mm256_madd_epi16(Vr, _mm256_set1_epi32(ModelTextureSize)), Ur);
+  const __m256i Clamped = _mm256_min_epi32(_mm256_max_epi32(Index, _mm256_setzero_si256()),
+                                           _mm256_set1_epi32(TextureSize - 1));
+  const __m256i Texel =
+      _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, Clamped, Draw, 4);
+  auto* Pixels = reinterpret_cast<__m256i*>(&FrameBuffer[At]);
+  _mm256_storeu_si256(Pixels, _mm256_blendv_epi8(_mm256_loadu_si256(Pixels), Texel, Draw));
+  _mm256_storeu_ps(Depth, _mm256_blendv_ps(Stored, W, _mm256_castsi256_ps(Draw)));
+  const auto Drawn = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Draw)));
+  if (R.Covered) MarkEight(*R.Covered, Block, Drawn);
+  auto Rest = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Nearer))) & ~Drawn;
+  while (Rest != 0) {
+    const int Lane = std::countr_zero(Rest);
+    Rest &= Rest - 1;
+    DrawExactSpanPixel(R.Row, R.LeftX, R.RightX, R.LeftA, R.DeltaA, R.LeftB, R.DeltaB, R.LeftW,
+                       R.RightW, R.Covered, Block + Lane, Texture);
   }
 }
+
+// One span of a triangle with usable exact terms, Width <= 2^15.
+BROMMEL_AVX2_FMA void DrawExactSpan(std::int64_t Row, std::int64_t LeftX, std::int64_t RightX,
+                                    float LeftA, float DeltaA, float LeftB, float DeltaB,
+                                    float LeftW, float RightW, const ExactSpanTerms& Terms,
+                                    CoverageRow* Covered, const ModelTexture& Texture) {
+  const ExactRow R =
+      MakeExactRow(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered);
+  for (std::int32_t Block = R.First & ~(Lanes - 1); Block <= R.Last; Block += Lanes) {
+    DrawExactBlock(R, Block, Terms, Texture);
+  }
+}
+
+// The short rows of an exact triangle, collected so that all their blocks
+// are drawn by one loop: the blocks of one triangle are independent of each
+// other, and a loop whose length alone varies lets the processor work on
+// many of them at once, where a loop per row would end in a mispredicted
+// branch every few blocks. The rows of a triangle never share a pixel, so
+// their order does not matter.
+struct BlockList {
+  // Rows of at most this many blocks are collected; longer ones are drawn
+  // at once.
+  static constexpr int BlocksPerRow = 4;
+  static constexpr int MaxRows = 64;
+  ExactRow Rows[MaxRows];
+  // Row index times 2^16 plus the block's first column.
+  std::int32_t Blocks[MaxRows * BlocksPerRow];
+  int RowCount = 0, BlockCount = 0;
+
+  BROMMEL_AVX2_FMA void Draw(const ExactSpanTerms& Terms, const ModelTexture& Texture) {
+    for (int i = 0; i < BlockCount; ++i) {
+      DrawExactBlock(Rows[Blocks[i] >> 16], Blocks[i] & 0xFFFF, Terms, Texture);
+    }
+    RowCount = BlockCount = 0;
+  }
+  // Adds the row, or draws it when it is long; draws the list first when
+  // it is full.
+  BROMMEL_AVX2_FMA void Add(const ExactRow& R, const ExactSpanTerms& Terms,
+                            const ModelTexture& Texture) {
+    const std::int32_t FirstBlock = R.First & ~(Lanes - 1);
+    const std::int32_t Count = ((R.Last - FirstBlock) >> 3) + 1;
+    if (Count > BlocksPerRow) {
+      for (std::int32_t Block = FirstBlock; Block <= R.Last; Block += Lanes) {
+        DrawExactBlock(R, Block, Terms, Texture);
+      }
+      return;
+    }
+    if (RowCount == MaxRows) Draw(Terms, Texture);
+    Rows[RowCount] = R;
+    const std::int32_t Entry = (RowCount << 16) + FirstBlock;
+    for (int k = 0; k < BlocksPerRow; ++k) Blocks[BlockCount + k] = Entry + k * Lanes;
+    BlockCount += Count;
+    ++RowCount;
+  }
+};
 
 // The A, B and W of one model edge over its rows, in double precision as
 // EdgeValueAt estimates them: Start + Slope t within Bound of the extended
@@ -596,6 +678,309 @@ BROMMEL_AVX2_FMA void FillRows(const EdgeTerms& Long, IntegerEdge& LongX, std::i
   }
 }
 
+// ------------------------------------------------------- exact triangles
+//
+// A triangle with usable exact terms is small in practice (a few rows of a
+// few pixels each), so its cost lies in setting up rows rather than in its
+// pixels. Its rows are set up four at a time, one row per lane: the two edge
+// columns, the six edge values with their certificates, the choice of left
+// and right and the span terms. Rows whose values are all certified go
+// straight to the exact span; any other row is settled value by value.
+
+// Rows a lane set-up covers.
+constexpr int RowLanes = 4;
+
+// The grain (value of the lowest set bit, see certified::Grain) of the
+// floats A, B and W of a corner, as floats: infinity for a zero, and 0
+// (no tie is then ever taken) for a magnitude below 2^-103, whose grain a
+// float does not hold.
+BROMMEL_AVX2 inline __m128 CornerGrains(const ModelVertex& V) {
+  const __m128i Bits =
+      _mm_and_si128(_mm_castps_si128(_mm_setr_ps(V.A, V.B, V.W, 0)), _mm_set1_epi32(0x7FFFFFFF));
+  const __m128i Exponent = _mm_srli_epi32(Bits, 23);
+  const __m128i Significand =
+      _mm_or_si128(_mm_and_si128(Bits, _mm_set1_epi32(0x7FFFFF)), _mm_set1_epi32(0x800000));
+  const __m128i Lowest =
+      _mm_and_si128(Significand, _mm_sub_epi32(_mm_setzero_si128(), Significand));
+  // 2^(Exponent - 150), a normal float for Exponent >= 24.
+  const __m128 Scale =
+      _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(Exponent, _mm_set1_epi32(23)), 23));
+  const __m128 Grain = _mm_mul_ps(_mm_cvtepi32_ps(Lowest), Scale);
+  const __m128i Small = _mm_cmplt_epi32(Exponent, _mm_set1_epi32(24));
+  const __m128 Zero = _mm_castsi128_ps(_mm_cmpeq_epi32(Bits, _mm_setzero_si128()));
+  return _mm_blendv_ps(_mm_andnot_ps(_mm_castsi128_ps(Small), Grain),
+                       _mm_set1_ps(std::numeric_limits<float>::infinity()), Zero);
+}
+
+// One edge of an exact triangle as the row lanes take it: its column walk
+// From + (Delta t) div H and, for A, B and W (lanes 0, 1, 2), the estimate
+// Start + Slope t with its Bound, computed as EdgeTerms computes them, and
+// the terms of the tie rule: the lesser grain of the two ends and the reach
+// 2 Bound H rounded up to a float.
+struct LaneEdge {
+  alignas(32) double Start[4], Slope[4], Bound[4];
+  alignas(16) float Grain[4], Reach[4];
+  double FromX, DeltaX, H, FromY;
+
+  BROMMEL_AVX2 LaneEdge(const ModelVertex& F, const ModelVertex& T, __m128 FromGrains,
+                        __m128 ToGrains)
+      : FromX(static_cast<double>(F.X)),
+        DeltaX(static_cast<double>(T.X - F.X)),
+        H(static_cast<double>(T.Y - F.Y)),
+        FromY(static_cast<double>(F.Y)) {
+    const __m256d Begin = _mm256_cvtps_pd(_mm_setr_ps(F.A, F.B, F.W, 0));
+    const __m256d End = _mm256_cvtps_pd(_mm_setr_ps(T.A, T.B, T.W, 0));
+    const __m256d Sign = _mm256_set1_pd(-0.0);
+    const __m256d Margin =
+        _mm256_mul_pd(_mm256_add_pd(_mm256_andnot_pd(Sign, Begin), _mm256_andnot_pd(Sign, End)),
+                      _mm256_set1_pd(0x1p-49));
+    _mm256_store_pd(Start, Begin);
+    _mm256_store_pd(Slope, _mm256_mul_pd(_mm256_sub_pd(End, Begin), _mm256_set1_pd(1.0 / H)));
+    _mm256_store_pd(Bound, Margin);
+    _mm_store_ps(Grain, _mm_min_ps(FromGrains, ToGrains));
+    // The float rounding of 2 Bound H loses at most 2^-24 of it.
+    const __m128 Reach2 = _mm256_cvtpd_ps(_mm256_mul_pd(Margin, _mm256_set1_pd(2 * H)));
+    _mm_store_ps(Reach, _mm_mul_ps(Reach2, _mm_set1_ps(1 + 0x1p-20f)));
+  }
+};
+
+// The tie rule (certified::RoundTie) on four brackets at once: a bracket of
+// two adjacent finite nonzero floats of one sign whose reach is within the
+// grain G = min(InputGrain, half their spacing) holds the exact value on
+// its midpoint, which rounds to the neighbour with the even significand.
+// Sets Value there and returns the lanes so settled.
+BROMMEL_AVX2 inline __m128 SettleLaneTies(__m128 Low, __m128 High, __m128 InputGrain, __m128 Reach,
+                                          __m128& Value) {
+  const __m128i LowBits = _mm_castps_si128(Low), HighBits = _mm_castps_si128(High);
+  const __m128i One = _mm_set1_epi32(1);
+  const __m128i Adjacent = _mm_or_si128(_mm_cmpeq_epi32(_mm_add_epi32(LowBits, One), HighBits),
+                                        _mm_cmpeq_epi32(_mm_add_epi32(HighBits, One), LowBits));
+  const __m128i OneSign = _mm_cmpgt_epi32(_mm_xor_si128(LowBits, HighBits), _mm_set1_epi32(-1));
+  const __m128 Magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 Infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  const __m128 LowAbs = _mm_and_ps(Low, Magnitude), HighAbs = _mm_and_ps(High, Magnitude);
+  const __m128 Ordinary = _mm_and_ps(
+      _mm_and_ps(_mm_cmpgt_ps(LowAbs, _mm_setzero_ps()), _mm_cmplt_ps(LowAbs, Infinity)),
+      _mm_and_ps(_mm_cmpgt_ps(HighAbs, _mm_setzero_ps()), _mm_cmplt_ps(HighAbs, Infinity)));
+  // Adjacent floats differ by one spacing exactly; halving it is exact.
+  const __m128 HalfSpacing =
+      _mm_and_ps(_mm_mul_ps(_mm_sub_ps(HighAbs, LowAbs), _mm_set1_ps(0.5f)), Magnitude);
+  const __m128 G = _mm_min_ps(InputGrain, HalfSpacing);
+  const __m128 Tie =
+      _mm_and_ps(_mm_and_ps(_mm_castsi128_ps(_mm_and_si128(Adjacent, OneSign)), Ordinary),
+                 _mm_cmple_ps(Reach, G));
+  const __m128 LowEven =
+      _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(LowBits, One), _mm_setzero_si128()));
+  Value = _mm_blendv_ps(Value, _mm_blendv_ps(High, Low, LowEven), Tie);
+  return Tie;
+}
+
+// An edge's columns and values on four rows (one per lane): per value the
+// float bracket of its estimate, the value where it is certified or settled
+// as a tie, and those lanes (bit k for lane k).
+struct LaneValues {
+  __m128i X;
+  __m128 Low[3], High[3];
+  int Certain[3];
+};
+
+// The column of lane rows: From + (Delta t) div H, truncated toward zero.
+// Delta t is exact in double precision, and so is the truncated quotient:
+// for a = |Delta| t and b = H with a + b < 2^53 and n = floor(a / b), a
+// quotient that is not whole lies at most n + 1 - 1/b, and its double
+// rounding at most (n + 1) 2^-53 above that, which stays below n + 1 since
+// b (n + 1) <= a + b; it is at least n, a double below it. The callers keep
+// |Delta| < 2^32 and t, H < 2^20.
+BROMMEL_AVX2 inline __m128i LaneColumns(const LaneEdge& E, __m256d T) {
+  const __m256d Quotient =
+      _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(E.DeltaX), T), _mm256_set1_pd(E.H));
+  const __m256d Offset = _mm256_round_pd(Quotient, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_set1_pd(E.FromX), Offset));
+}
+
+// Columns and values of edge E on the rows Rows.
+[[gnu::always_inline]] BROMMEL_AVX2 inline LaneValues EvaluateLanes(const LaneEdge& E,
+                                                                    __m256d Rows) {
+  const __m256d T = _mm256_sub_pd(Rows, _mm256_set1_pd(E.FromY));
+  LaneValues Out;
+  Out.X = LaneColumns(E, T);
+  for (int v = 0; v < 3; ++v) {
+    const __m256d Estimate =
+        _mm256_add_pd(_mm256_set1_pd(E.Start[v]), _mm256_mul_pd(_mm256_set1_pd(E.Slope[v]), T));
+    const __m256d Bound = _mm256_set1_pd(E.Bound[v]);
+    Out.Low[v] = _mm256_cvtpd_ps(_mm256_sub_pd(Estimate, Bound));
+    Out.High[v] = _mm256_cvtpd_ps(_mm256_add_pd(Estimate, Bound));
+    // Both ends the same float bit for bit, and not a NaN.
+    const __m128 Same =
+        _mm_and_ps(_mm_cmpeq_ps(Out.Low[v], Out.High[v]),
+                   _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Out.Low[v]),
+                                                    _mm_castps_si128(Out.High[v]))));
+    Out.Certain[v] = _mm_movemask_ps(Same);
+  }
+  // Ties come in no pattern a branch predictor could follow: one test for
+  // all three values, and then the rule on all three.
+  if ((Out.Certain[0] & Out.Certain[1] & Out.Certain[2]) != 0xF) {
+    for (int v = 0; v < 3; ++v) {
+      const __m128 Tie = SettleLaneTies(Out.Low[v], Out.High[v], _mm_set1_ps(E.Grain[v]),
+                                        _mm_set1_ps(E.Reach[v]), Out.Low[v]);
+      Out.Certain[v] |= _mm_movemask_ps(Tie);
+    }
+  }
+  return Out;
+}
+
+// An edge value neither its bracket [Low, High] nor the tie rule settled:
+// the extended formula.
+[[gnu::noinline]] float SettleEdgeValue(float From, float To, std::int64_t T, std::int64_t H) {
+  return formulas::EdgeValue(From, To, T, H);
+}
+
+// The values of one lane, the unsettled ones by the extended formula; From
+// and To are the corners of the lane's edge.
+inline void SettleLane(const LaneValues& Values, int Lane, const ModelVertex& From,
+                       const ModelVertex& To, std::int64_t Row, float (&Out)[3]) {
+  alignas(16) float Low[4];
+  const float Begin[3] = {From.A, From.B, From.W}, End[3] = {To.A, To.B, To.W};
+  for (int v = 0; v < 3; ++v) {
+    _mm_store_ps(Low, Values.Low[v]);
+    Out[v] = (Values.Certain[v] >> Lane) & 1
+                 ? Low[Lane]
+                 : SettleEdgeValue(Begin[v], End[v], Row - From.Y, To.Y - From.Y);
+  }
+}
+
+// A row of an exact triangle from its settled ends (in either order).
+[[gnu::noinline]] BROMMEL_AVX2_FMA void DrawExactTriangleRow(
+    std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, const float (&LeftValue)[3],
+    const float (&RightValue)[3], const ExactSpanTerms& Exact, const ModelTexture& Texture,
+    CoverageRow* Covered) {
+  const float(*Left)[3] = &LeftValue;
+  const float(*Right)[3] = &RightValue;
+  if (LeftX > RightX) {
+    std::swap(LeftX, RightX);
+    std::swap(Left, Right);
+  }
+  const auto [La, Lb, Lw] = *Left;
+  const auto [Ra, Rb, Rw] = *Right;
+  // A single float subtraction rounds as the extended one does.
+  if (RightX - LeftX <= ExactSpanWidthLimit) {
+    DrawExactSpan(Row, LeftX, RightX, La, Ra - La, Lb, Rb - Lb, Lw, Rw, Exact, Covered, Texture);
+    return;
+  }
+  const ModelSpan Span = {Row,
+                          LeftX,
+                          std::max<std::int64_t>(LeftX, 0),
+                          std::min<std::int64_t>(RightX, ScreenWidth - 1),
+                          RightX - LeftX,
+                          La,
+                          Ra - La,
+                          Lb,
+                          Rb - Lb,
+                          Lw,
+                          Rw,
+                          Covered};
+  if (Span.Width >= (std::int64_t{1} << 24)) {
+    DrawWideModelSpan(Span, Texture);
+  } else {
+    DrawModelSpanAvx2(Span, Texture);
+  }
+}
+
+// Whether the lane set-up's integer quotients are exact for the triangle
+// (see LaneColumns): every t and H below 2^20.
+inline bool FitsRowLanes(const ModelTriangle& C) {
+  constexpr std::int64_t Limit = std::int64_t{1} << 20;
+  return C[2].Y - C[0].Y < Limit;
+}
+
+// Rows First..Last of an exact triangle between the long edge (from corner
+// 0 to corner 2) and the short edge from corner From to corner To, four at a
+// time.
+[[gnu::always_inline]] BROMMEL_AVX2_FMA inline void FillExactRows(
+    const LaneEdge& Long, const LaneEdge& Short, const ModelTriangle& C, int From, int To,
+    std::int64_t First, std::int64_t Last, const ExactSpanTerms& Exact, const ModelTexture& Texture,
+    std::span<CoverageRow> Covered, BlockList& List) {
+  const __m128i LastColumn = _mm_set1_epi32(ScreenWidth - 1);
+  const __m128i WidthBeyond = _mm_set1_epi32(static_cast<std::int32_t>(ExactSpanWidthLimit) + 1);
+  for (std::int64_t Row = First; Row <= Last; Row += RowLanes) {
+    const __m256d Rows =
+        _mm256_add_pd(_mm256_set1_pd(static_cast<double>(Row)), _mm256_setr_pd(0, 1, 2, 3));
+    const LaneValues L = EvaluateLanes(Long, Rows);
+    const LaneValues S = EvaluateLanes(Short, Rows);
+    // The long edge is on the left unless its column is the larger.
+    const __m128 Swap = _mm_castsi128_ps(_mm_cmpgt_epi32(L.X, S.X));
+    const __m128i LeftX = _mm_min_epi32(L.X, S.X), RightX = _mm_max_epi32(L.X, S.X);
+    const __m128i Width = _mm_sub_epi32(RightX, LeftX);
+    // Rows with pixels on the screen: not empty, not wholly beside it.
+    const __m128i Empty = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(Width, _mm_setzero_si128()),
+                                                    _mm_cmpgt_epi32(LeftX, LastColumn)),
+                                       _mm_cmplt_epi32(RightX, _mm_setzero_si128()));
+    const int Count = static_cast<int>(std::min<std::int64_t>(RowLanes, Last - Row + 1));
+    const int Drawn = ~_mm_movemask_ps(_mm_castsi128_ps(Empty)) & ((1 << Count) - 1);
+    if (Drawn == 0) continue;
+    // Rows that go straight to the exact span: all six values settled and
+    // the width within its limit (Width >= 0 here).
+    const int Narrow = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(WidthBeyond, Width)));
+    const int Straight = L.Certain[0] & L.Certain[1] & L.Certain[2] & S.Certain[0] & S.Certain[1] &
+                         S.Certain[2] & Narrow & Drawn;
+    alignas(16) std::int32_t Lx[RowLanes], Rx[RowLanes];
+    alignas(16) float Left[3][RowLanes], Delta[2][RowLanes], RightW[RowLanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(Lx), LeftX);
+    _mm_store_si128(reinterpret_cast<__m128i*>(Rx), RightX);
+    for (int v = 0; v < 3; ++v) {
+      const __m128 LeftV = _mm_blendv_ps(L.Low[v], S.Low[v], Swap);
+      const __m128 RightV = _mm_blendv_ps(S.Low[v], L.Low[v], Swap);
+      _mm_store_ps(Left[v], LeftV);
+      // A single float subtraction rounds as the extended one does.
+      if (v < 2) {
+        _mm_store_ps(Delta[v], _mm_sub_ps(RightV, LeftV));
+      } else {
+        _mm_store_ps(RightW, RightV);
+      }
+    }
+    for (int Rest = Drawn; Rest != 0; Rest &= Rest - 1) {
+      const int k = std::countr_zero(static_cast<unsigned>(Rest));
+      CoverageRow* Marks = Covered.empty() ? nullptr : &Covered[Row + k];
+      if ((Straight >> k) & 1) {
+        List.Add(MakeExactRow(Row + k, Lx[k], Rx[k], Left[0][k], Delta[0][k], Left[1][k],
+                              Delta[1][k], Left[2][k], RightW[k], Marks),
+                 Exact, Texture);
+        continue;
+      }
+      // The row's values one by one; its columns are exact.
+      float LongValue[3], ShortValue[3];
+      SettleLane(L, k, C[0], C[2], Row + k, LongValue);
+      SettleLane(S, k, C[From], C[To], Row + k, ShortValue);
+      alignas(16) std::int32_t Lc[RowLanes], Sc[RowLanes];
+      _mm_store_si128(reinterpret_cast<__m128i*>(Lc), L.X);
+      _mm_store_si128(reinterpret_cast<__m128i*>(Sc), S.X);
+      DrawExactTriangleRow(Row + k, Lc[k], Sc[k], LongValue, ShortValue, Exact, Texture, Marks);
+    }
+  }
+}
+
+// Rows First..Last of an exact triangle: those down to the middle corner
+// against its upper short edge, the rest against the lower one.
+BROMMEL_AVX2_FMA void FillExactTriangle(const ModelTriangle& C, std::int64_t First,
+                                        std::int64_t Last, const ExactSpanTerms& Exact,
+                                        const ModelTexture& Texture,
+                                        std::span<CoverageRow> Covered) {
+  const __m128 Grains[3] = {CornerGrains(C[0]), CornerGrains(C[1]), CornerGrains(C[2])};
+  const LaneEdge Long(C[0], C[2], Grains[0], Grains[2]);
+  BlockList List;
+  if (First <= C[1].Y) {
+    const LaneEdge Upper(C[0], C[1], Grains[0], Grains[1]);
+    FillExactRows(Long, Upper, C, 0, 1, First, std::min(C[1].Y, Last), Exact, Texture, Covered,
+                  List);
+  }
+  if (Last > C[1].Y) {
+    const LaneEdge Lower(C[1], C[2], Grains[1], Grains[2]);
+    FillExactRows(Long, Lower, C, 1, 2, std::max(C[1].Y + 1, First), Last, Exact, Texture, Covered,
+                  List);
+  }
+  List.Draw(Exact, Texture);
+}
+
 }  // namespace
 
 BROMMEL_AVX2_FMA void FillModelAvx2(const ModelTriangle& C, const ModelTexture& Texture,
@@ -603,6 +988,10 @@ BROMMEL_AVX2_FMA void FillModelAvx2(const ModelTriangle& C, const ModelTexture& 
   const ExactSpanTerms Exact(C);
   const std::int64_t First = std::max<std::int64_t>(C[0].Y, Band.Top);
   const std::int64_t Last = std::min<std::int64_t>(C[2].Y, Band.Bottom);
+  if (Exact.Usable && FitsRowLanes(C)) {
+    FillExactTriangle(C, First, Last, Exact, Texture, Covered);
+    return;
+  }
   const EdgeTerms Long(C[0], C[2]);
   IntegerEdge LongX(C[0].X, C[2].X, C[2].Y - C[0].Y, First - C[0].Y);
   std::int64_t Row = First;

@@ -6,6 +6,7 @@
 // to the portable code or the extended formulas.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -46,12 +47,14 @@ inline std::uint32_t CoveredEight(const CoverageRow& Row, std::int64_t X) {
   return static_cast<std::uint32_t>(Bits & 0xFF);
 }
 // Marks the columns X..X+7 whose bits are set in Bits (none past the row).
+// Without a branch: whether the eight straddle two words follows no
+// pattern. The spill into the next word is empty unless they do, and in
+// the row's last word it is empty too (no bits past the row).
 inline void MarkEight(CoverageRow& Row, std::int64_t X, std::uint32_t Bits) {
+  constexpr auto LastWord = static_cast<std::int64_t>(std::tuple_size_v<CoverageRow>) - 1;
   const std::int64_t Word = X >> 6, Shift = X & 63;
   Row[Word] |= std::uint64_t{Bits} << Shift;
-  if (Shift > 56 && Word + 1 < static_cast<std::int64_t>(Row.size())) {
-    Row[Word + 1] |= std::uint64_t{Bits} >> (64 - Shift);
-  }
+  Row[std::min(Word + 1, LastWord)] |= (std::uint64_t{Bits} >> 1) >> (63 - Shift);
 }
 // The last column of First..Last not covered, or First - 1 when all are.
 inline std::int64_t LastUncovered(const CoverageRow& Row, std::int64_t First, std::int64_t Last) {

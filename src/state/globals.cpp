@@ -13,10 +13,12 @@
 
 namespace brommel {
 
-FramePixels FrameBuffer;
+// The frame and the depths start on a cache line: the fast fillers read
+// and write them in aligned blocks of eight.
+alignas(64) FramePixels FrameBuffer;
 std::array<Pixel, StagingPixels> StagingImage;
 DepthValues DepthBuffer;
-DepthValues InvDepthBuffer;
+alignas(64) DepthValues InvDepthBuffer;
 
 std::array<Pixel, ReflectionWidth * ReflectionHeight> ReflectionMap;
 FramePixels Scene0Picture;

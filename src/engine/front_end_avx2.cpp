@@ -205,13 +205,14 @@ BROMMEL_AVX2 inline __m256 Magnitude(__m256 V) {
 // each also within 2^-150 absolute (underflow; a subnormal sum or
 // difference is exact). So |D - E| < 2^-21.6 S + 2^-148.9 (|x3| + |y3| +
 // |z3|) + 2^-148, S the sum of the six product magnitudes times |x3|, |y3|,
-// |z3|, which the float sum S' (rounded upwards of S by at most the same
-// terms) bounds; the extended value lies far closer to E. With z3 > 4, the
-// bound 2^-20 S' + 2^-100 (|x3| + |y3| + |z3|) is more than twice that
-// difference: D above it puts E and the extended value above 2^-99, whose
-// float is positive; D below its negative makes them negative. An overflow
-// makes S' infinite (every partial value is at most S' in magnitude) and a
-// NaN fails both comparisons: such lanes stay undecided.
+// |z3|; its float evaluation S' is at least S (1 - 2^-21) less the same
+// underflow terms, and the extended value lies far closer to E. With z3 >
+// 4, the bound 2^-20 S' + 2^-100 (|x3| + |y3| + |z3|) (rounded within 2^-22
+// relative) is more than twice |D - E|: D above it puts E and the extended
+// value above 2^-99, whose float is positive; D below its negative makes
+// them negative. An overflow makes S' infinite (every partial value is at
+// most S' in magnitude) and a NaN fails both comparisons: such lanes stay
+// undecided.
 BROMMEL_AVX2 ALWAYS_INLINE void QuickFacing(const Corners& C, std::uint32_t& Facing,
                                             std::uint32_t& Away) {
   const __m256 X1 = C.X[0], Y1 = C.Y[0], Z1 = C.Z[0], X2 = C.X[1], Y2 = C.Y[1], Z2 = C.Z[1];

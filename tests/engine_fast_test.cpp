@@ -5,6 +5,7 @@
 // A failure prints the seed and the input that reproduce it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -512,13 +513,18 @@ TEST(FastEngine, BatchedFrontEndSettlesRoundingBoundaries) {
 }
 
 // Corners whose extended projection is exactly a half-integer column (so it
-// rounds to even) while double arithmetic lands just beside it: the batched
-// front end must leave them to the exact code. Each is drawn as a corner of
-// a model triangle in both windings and of a sky triangle.
+// rounds to even) while double arithmetic lands just beside it, and corners
+// whose float projection lands just beyond a half-integer column while the
+// extended one stays short of it: the batched front end must leave them to
+// the exact code. Each is drawn as a corner of a model triangle in both
+// windings and of a sky triangle.
 TEST(FastEngine, BatchedFrontEndSettlesExactHalfColumns) {
-  const float Corners[][2] = {{-0x1.8b0b14p+4f, 0x1.b5ccp+4f}, {-0x1.8b2a16p+5f, 0x1.af36p+5f},
-                              {-0x1.61b7ap+4f, 0x1.a92p+4f},   {-0x1.8db456p+2f, 0x1.ddfep+2f},
-                              {-0x1.aa7a52p+4f, 0x1.d3c6p+4f}, {-0x1.7c0616p+5f, 0x1.c8bep+5f}};
+  const float Corners[][2] = {{-0x1.8b0b14p+4f, 0x1.b5ccp+4f},   {-0x1.8b2a16p+5f, 0x1.af36p+5f},
+                              {-0x1.61b7ap+4f, 0x1.a92p+4f},     {-0x1.8db456p+2f, 0x1.ddfep+2f},
+                              {-0x1.aa7a52p+4f, 0x1.d3c6p+4f},   {-0x1.7c0616p+5f, 0x1.c8bep+5f},
+                              {-0x1.8c908ap+7f, 0x1.7faceep+7f}, {-0x1.6d6b9ep+7f, 0x1.8ec0f2p+7f},
+                              {-0x1.faed3cp+4f, 0x1.106768p+5f}, {-0x1.dac0f6p+6f, 0x1.840c8ep+7f},
+                              {-0x1.1b16c6p+6f, 0x1.11e356p+6f}, {-0x1.72cc0ep+6f, 0x1.bda72p+6f}};
   Lists& L = TestLists();
   Random R(11);
   FillRandomTextures(R, TestTexture());
@@ -813,22 +819,27 @@ TEST(FastEngine, TransformSettlesCancellingSums) {
        {-0x1.2cceacp-9f, -0x1.86a11p-1f, 0x1.a0009cp-4f},
        {-0x1.79e2c8p+3f, -0x1.89e9d2p-1f, -0x1.6b808p+10f}},
   };
+  // Nine copies: eight fill a batch of the batched kernels, the ninth is
+  // turned on its own.
+  constexpr int Copies = 9;
+  const auto Fill = [](TriangleList& List, const Triangle& T) {
+    List.Count = Copies;
+    std::fill_n(List.Items.begin(), Copies, T);
+  };
   Lists& L = TestLists();
   ForEachKernels([&] {
     for (const Case& C : Cases) {
       const auto& [X, Y, Z] = C.Point;
-      L.Model.Count = 1;
-      L.Model.Items[0] = {X, Y, Z, 0, 0, X, Y, Z, 0, 0, X, Y, Z, 0, 0, 0};
-      SkyList.Count = 1;
-      SkyList.Items[0] = L.Model.Items[0];
+      Fill(L.Model, {X, Y, Z, 0, 0, X, Y, Z, 0, 0, X, Y, Z, 0, 0, 0});
+      Fill(SkyList, L.Model.Items[0]);
       SkyEnabled = true;
       SetCamera(C.Camera[0], C.Camera[1], C.Camera[2], C.Angles[0], C.Angles[1], C.Angles[2]);
       ASSERT_TRUE(SameTransform(L.Model, L)) << PrintCamera;
       // The sky turns without the camera offset: the same point moved by it.
-      SkyList.Items[0] = {
-          X - C.Camera[0], Y - C.Camera[1], Z - C.Camera[2], 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0};
+      Fill(SkyList, {X - C.Camera[0], Y - C.Camera[1], Z - C.Camera[2], 0, 0, 0, 0, 1, 0, 0, 0, 0,
+                     1, 0, 0, 0});
       SetCamera(0, 0, 0, C.Angles[0], C.Angles[1], C.Angles[2]);
-      L.Model.Items[0] = SkyList.Items[0];
+      Fill(L.Model, SkyList.Items[0]);
       ASSERT_TRUE(SameTransform(L.Model, L)) << PrintCamera;
     }
   });

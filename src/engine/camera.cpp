@@ -3,8 +3,9 @@
 // stored value is the float nearest the extended-precision sum; it is computed
 // in double precision and checked against a bound on the difference, with the
 // extended formula taken only where a rounding boundary lies within it. The
-// corner loops are kernels (portable here, AVX2 in engine_avx2.cpp, eight
-// triangles at a time in transform_avx512.cpp).
+// corner loops are kernels (portable here, AVX2 corner by corner in
+// engine_avx2.cpp, eight triangles at a time in front_end_avx2.cpp and
+// transform_avx512.cpp).
 #include "engine/camera.h"
 
 #include <emmintrin.h>

@@ -13,11 +13,13 @@ namespace {
 constexpr KernelTable PortableKernels = {WalkSkyPortable,        FillModelPortable,
                                          TransformModelPortable, TransformSkyPortable,
                                          ScreenModelPortable,    ScreenSkyPortable};
-constexpr KernelTable Avx2Kernels = {WalkSkyAvx2,      FillModelAvx2,   TransformModelAvx2,
-                                     TransformSkyAvx2, ScreenModelAvx2, ScreenSkyAvx2};
-// The AVX2 set with the transform eight triangles at a time.
-constexpr KernelTable Avx512Kernels = {WalkSkyAvx2,        FillModelAvx2,   TransformModelAvx512,
-                                       TransformSkyAvx512, ScreenModelAvx2, ScreenSkyAvx2};
+constexpr KernelTable Avx2Kernels = {
+    WalkSkyAvx2,           FillModelAvx2,   TransformModelBatchAvx2,
+    TransformSkyBatchAvx2, ScreenModelAvx2, ScreenSkyAvx2};
+// The AVX2 set with the transform eight triangles at a time in 512-bit
+// lanes and the screening compiled for 32 vector registers.
+constexpr KernelTable Avx512Kernels = {WalkSkyAvx2,        FillModelAvx2,     TransformModelAvx512,
+                                       TransformSkyAvx512, ScreenModelAvx512, ScreenSkyAvx512};
 
 }  // namespace
 

@@ -151,6 +151,12 @@ void TransformSkyPortable(const ViewTransform& View, std::span<const Triangle> S
                           std::span<Triangle> Target);
 void TransformSkyAvx2(const ViewTransform& View, std::span<const Triangle> Source,
                       std::span<Triangle> Target);
+// Eight triangles at a time, AVX2 with fused multiply-adds; the per-corner
+// AVX2 kernels above turn what these leave.
+void TransformModelBatchAvx2(const ViewTransform& View, std::span<const Triangle> Source,
+                             std::span<Triangle> Target);
+void TransformSkyBatchAvx2(const ViewTransform& View, std::span<const Triangle> Source,
+                           std::span<Triangle> Target);
 // Eight triangles at a time where the processor has AVX-512.
 void TransformModelAvx512(const ViewTransform& View, std::span<const Triangle> Source,
                           std::span<Triangle> Target);
@@ -164,11 +170,11 @@ constexpr int BatchSize = 8;
 struct ScreenedBatch {
   std::uint32_t Settled;  // lanes whose corners below are final
   std::uint32_t Exact;    // lanes the per-triangle code must decide
-  // Per corner and lane: screen column and row, texel coordinates (sky;
-  // corners in list order) or 1/z and the texel coordinates times 1/z
-  // (model; corners sorted and widened by row as the filler takes them).
+  // Sky, per corner (in list order) and lane: screen column and row, texel
+  // coordinates.
   std::int32_t X[3][BatchSize], Y[3][BatchSize], U[3][BatchSize], V[3][BatchSize];
-  float W[3][BatchSize], A[3][BatchSize], B[3][BatchSize];
+  // Model, per lane: the corners as the filler takes them.
+  ModelTriangle Model[BatchSize];
 };
 // View holds eight triangles and World the same triangles of the
 // world-space list (texture coordinates); only the first Count are screened.
@@ -184,6 +190,11 @@ void ScreenSkyPortable(TriangleBatch View, TriangleBatch World, std::size_t Coun
                        ScreenedBatch& Out);
 void ScreenSkyAvx2(TriangleBatch View, TriangleBatch World, std::size_t Count, RowBand Band,
                    ScreenedBatch& Out);
+// The AVX2 screening compiled for processors with AVX-512 (more registers).
+void ScreenModelAvx512(TriangleBatch View, TriangleBatch World, std::size_t Count, RowBand Band,
+                       ScreenedBatch& Out);
+void ScreenSkyAvx512(TriangleBatch View, TriangleBatch World, std::size_t Count, RowBand Band,
+                     ScreenedBatch& Out);
 // A batch never reaches past the lists' capacity.
 static_assert(MaxTriangles % BatchSize == 0);
 

@@ -1,12 +1,15 @@
-// Batched front end of the fast engine (AVX2, chosen at run time): eight
-// triangles of a list at a time are tested against the near limit, the
-// screen edges and (model) the viewer, and the survivors' corners are
-// projected, with 1/z and texel coordinates, in vector arithmetic. Every
-// value is certified against a bound exactly as the per-triangle code
-// certifies it; a lane with any uncertain value goes back to that code whole.
+// Batched front end of the fast engine (AVX2, chosen at run time; the
+// screening also compiled for processors with AVX-512): eight triangles of a
+// list at a time are turned into view space, and tested against the near
+// limit, the screen edges and (model) the viewer, and the survivors' corners
+// are projected, with 1/z and texel coordinates, in vector arithmetic. Every
+// value is certified against a proven bound on its distance from the
+// extended-precision one; a lane with any uncertain value goes back to the
+// per-corner or per-triangle code whole.
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -14,6 +17,12 @@
 #include "state/engine_state.h"
 
 #define BROMMEL_AVX2 __attribute__((target("avx2")))
+// The kernels also use fused multiply-adds (every processor with AVX2 has
+// them; the AVX2 kernels are chosen only where both are present).
+#define BROMMEL_AVX2_FMA __attribute__((target("avx2,fma")))
+// The same code where the processor has AVX-512: the compiler then has 32
+// vector registers and spills far less.
+#define BROMMEL_AVX512 __attribute__((target("avx2,fma,avx512f,avx512vl,avx512dq,avx512bw")))
 #define ALWAYS_INLINE __attribute__((always_inline)) inline
 
 namespace brommel::kernels {
@@ -99,17 +108,51 @@ struct Columns {
   }
 };
 
-// The corners of the columns, and the lanes among the first Count whose
+// In each 128-bit half, the 4x4 transpose of four registers' elements.
+BROMMEL_AVX2 ALWAYS_INLINE void TransposeQuarters(__m256 A, __m256 B, __m256 C, __m256 D,
+                                                  __m256 (&Out)[4]) {
+  const __m256 T0 = _mm256_unpacklo_ps(A, B), T1 = _mm256_unpackhi_ps(A, B);
+  const __m256 T2 = _mm256_unpacklo_ps(C, D), T3 = _mm256_unpackhi_ps(C, D);
+  Out[0] = _mm256_shuffle_ps(T0, T2, 0x44);
+  Out[1] = _mm256_shuffle_ps(T0, T2, 0xEE);
+  Out[2] = _mm256_shuffle_ps(T1, T3, 0x44);
+  Out[3] = _mm256_shuffle_ps(T1, T3, 0xEE);
+}
+
+// The nine position columns (x1, y1, z1, x2, ..., z3) of eight triangles:
+// fields 0-7 by an 8x8 transpose, fields 10-12 by 4x4 transposes of the
+// quarters 10-13 of triangles i (low half) and i + 4 (high half).
+BROMMEL_AVX2 ALWAYS_INLINE void LoadPositions(const Triangle* Source, __m256 (&P)[9]) {
+  const auto* Base = reinterpret_cast<const float*>(Source);
+  __m256 R[8];
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) R[i] = _mm256_loadu_ps(Base + i * TriangleFloats);
+  Columns::Transpose(R);
+  P[0] = R[0], P[1] = R[1], P[2] = R[2], P[3] = R[5], P[4] = R[6], P[5] = R[7];
+  __m256 Q[4];
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    Q[i] = _mm256_loadu2_m128(Base + (i + 4) * TriangleFloats + 2 * CornerFloats,
+                              Base + i * TriangleFloats + 2 * CornerFloats);
+  }
+  __m256 Third[4];
+  TransposeQuarters(Q[0], Q[1], Q[2], Q[3], Third);
+  P[6] = Third[0], P[7] = Third[1], P[8] = Third[2];
+}
+
+// The corners of eight triangles, and the lanes among the first Count whose
 // three corners all lie strictly beyond the near limit (a NaN fails).
-BROMMEL_AVX2 ALWAYS_INLINE Corners LoadCorners(const Columns& View, std::size_t Count,
-                                               std::uint32_t& Near) {
+BROMMEL_AVX2 ALWAYS_INLINE Corners LoadCorners(std::span<const Triangle, BatchSize> View,
+                                               std::size_t Count, std::uint32_t& Near) {
+  __m256 P[9];
+  LoadPositions(View.data(), P);
   Corners C;
   __m256 Beyond = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
 #pragma GCC unroll 9
   for (int k = 0; k < 3; ++k) {
-    C.X[k] = View.Of[k * CornerFloats];
-    C.Y[k] = View.Of[k * CornerFloats + 1];
-    C.Z[k] = View.Of[k * CornerFloats + 2];
+    C.X[k] = P[3 * k];
+    C.Y[k] = P[3 * k + 1];
+    C.Z[k] = P[3 * k + 2];
     Beyond = _mm256_and_ps(Beyond, _mm256_cmp_ps(C.Z[k], _mm256_set1_ps(NearLimit), _CMP_GT_OQ));
   }
   Near = Bits(Beyond) & ((1u << Count) - 1);
@@ -148,6 +191,48 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t OffScreen(const Corners& C) {
         Above, _mm256_cmp_ps(Py, _mm256_mul_ps(_mm256_set1_ps(-192.55f), Z), _CMP_LT_OQ));
   }
   return Bits(_mm256_or_ps(_mm256_or_ps(Right, Left), _mm256_or_ps(Below, Above)));
+}
+
+BROMMEL_AVX2 inline __m256 Magnitude(__m256 V) {
+  return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), V);
+}
+
+// A quick facing test in float arithmetic for lanes beyond the near limit;
+// sets Facing and Away where it decides the sign of the stored determinant.
+// The float value D of E = (z1 y2 - y1 z2) x3 + (x1 z2 - z1 x2) y3 + (y1 x2
+// - x1 y2) z3 passes through five roundings per term, each within 2^-24
+// relative, and the six corner products and three products by x3, y3, z3
+// each also within 2^-150 absolute (underflow; a subnormal sum or
+// difference is exact). So |D - E| < 2^-21.6 S + 2^-148.9 (|x3| + |y3| +
+// |z3|) + 2^-148, S the sum of the six product magnitudes times |x3|, |y3|,
+// |z3|; its float evaluation S' is at least S (1 - 2^-21) less the same
+// underflow terms, and the extended value lies far closer to E. With z3 >
+// 4, the bound 2^-20 S' + 2^-100 (|x3| + |y3| + |z3|) (rounded within 2^-22
+// relative) is more than twice |D - E|: D above it puts E and the extended
+// value above 2^-99, whose float is positive; D below its negative makes
+// them negative. An overflow makes S' infinite (every partial value is at
+// most S' in magnitude) and a NaN fails both comparisons: such lanes stay
+// undecided.
+BROMMEL_AVX2 ALWAYS_INLINE void QuickFacing(const Corners& C, std::uint32_t& Facing,
+                                            std::uint32_t& Away) {
+  const __m256 X1 = C.X[0], Y1 = C.Y[0], Z1 = C.Z[0], X2 = C.X[1], Y2 = C.Y[1], Z2 = C.Z[1];
+  const __m256 X3 = C.X[2], Y3 = C.Y[2], Z3 = C.Z[2];
+  const __m256 A1 = _mm256_mul_ps(Z1, Y2), A2 = _mm256_mul_ps(Y1, Z2);
+  const __m256 B1 = _mm256_mul_ps(X1, Z2), B2 = _mm256_mul_ps(Z1, X2);
+  const __m256 C1 = _mm256_mul_ps(Y1, X2), C2 = _mm256_mul_ps(X1, Y2);
+  const __m256 D = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(A1, A2), X3),
+                                               _mm256_mul_ps(_mm256_sub_ps(B1, B2), Y3)),
+                                 _mm256_mul_ps(_mm256_sub_ps(C1, C2), Z3));
+  const __m256 Ax = Magnitude(X3), Ay = Magnitude(Y3), Az = Magnitude(Z3);
+  const __m256 Size =
+      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(Magnitude(A1), Magnitude(A2)), Ax),
+                                  _mm256_mul_ps(_mm256_add_ps(Magnitude(B1), Magnitude(B2)), Ay)),
+                    _mm256_mul_ps(_mm256_add_ps(Magnitude(C1), Magnitude(C2)), Az));
+  const __m256 Bound = _mm256_add_ps(
+      _mm256_mul_ps(Size, _mm256_set1_ps(0x1p-20f)),
+      _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(Ax, Ay), Az), _mm256_set1_ps(0x1p-100f)));
+  Facing = Bits(_mm256_cmp_ps(D, Bound, _CMP_GT_OQ));
+  Away = Bits(_mm256_cmp_ps(D, _mm256_sub_ps(_mm256_setzero_ps(), Bound), _CMP_LT_OQ));
 }
 
 // The facing determinant in double precision, as the per-triangle test
@@ -199,40 +284,49 @@ BROMMEL_AVX2 ALWAYS_INLINE void FacingLanes(const Corners& C, std::uint32_t& Fac
   FacingHalf(High, Facing, Unsure, 4);
 }
 
-// R(Value) for four estimates within Bound of the extended values, with
-// the lanes where it is certain: no half-integer within reach, and far
-// inside the 32-bit range.
-BROMMEL_AVX2 inline __m128i RoundCertain(__m256d Value, __m256d Bound, __m256d& Certain) {
-  const __m128i Rounded = _mm256_cvtpd_epi32(Value);
-  const __m256d Off = Magnitude(_mm256_sub_pd(Value, _mm256_cvtepi32_pd(Rounded)));
-  Certain = _mm256_and_pd(
-      Certain,
-      _mm256_and_pd(_mm256_cmp_pd(Off, _mm256_sub_pd(_mm256_set1_pd(0.5), Bound), _CMP_LT_OQ),
-                    _mm256_cmp_pd(Magnitude(Value), _mm256_set1_pd(0x1p30), _CMP_LT_OQ)));
+// Lanes whose 32-bit values V lie outside [-Limit, Limit) have the sign bit
+// of V + Limit set (the sum wraps for V >= Limit); a conversion that
+// overflows or meets a NaN gives -2^31, outside every limit here.
+BROMMEL_AVX2 inline __m256i Outside(__m256i Values, std::int32_t Limit) {
+  return _mm256_add_epi32(Values, _mm256_set1_epi32(Limit));
+}
+
+// The screen position of eight corners beyond the near limit (z > 4),
+// R(((f x) Zoom) / z + Centre), from float arithmetic: s = ((f Zoom) x) W +
+// Centre with W = 1/z and f Zoom rounded to floats. Take W normal (z below
+// 2^100) and f Zoom a normal float: its rounding is within 2^-23.99 of the
+// exact f Zoom, the three float roundings of the quotient q each within
+// 2^-24 relative (an underflowing product adds at most 2^-150), so q lies
+// within 2^-21.99 |q| of the exact quotient, and s within 2^-24 |s| of its
+// sum. The extended value lies within 2^-61 of the exact one relative to
+// |q| and |s|, so the two differ by less than 2^-21.6 |s| + 2^-13.98 (|q|
+// <= |s| + 256). The distance of s from its rounding is exact (Sterbenz),
+// so where it is below 0.5 - 2^-13 - 2^-21 |s| (computed with less than
+// 2^-25 rounding) the extended value lies closer than 0.5 to the same
+// integer and rounds to it; that limit is negative for |s| >= 2^20, so
+// certain values lie within [-2^20, 2^20]. Clears the lanes of Certain
+// where it may not.
+BROMMEL_AVX2_FMA inline __m256i ProjectLanes(__m256 Coordinate, __m256 Inverse, __m256 Scale,
+                                             float Centre, __m256& Certain) {
+  const __m256 Sum = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(Scale, Coordinate), Inverse),
+                                   _mm256_set1_ps(Centre));
+  const __m256i Rounded = _mm256_cvtps_epi32(Sum);
+  const __m256 Off = Magnitude(_mm256_sub_ps(Sum, _mm256_cvtepi32_ps(Rounded)));
+  const __m256 Limit =
+      _mm256_fnmadd_ps(Magnitude(Sum), _mm256_set1_ps(0x1p-21f), _mm256_set1_ps(0.5f - 0x1p-13f));
+  Certain = _mm256_and_ps(Certain, _mm256_cmp_ps(Off, Limit, _CMP_LT_OQ));
   return Rounded;
 }
 
-// The screen position of four corners beyond the near limit:
-// R(((f x) Zoom) / z + Centre). In double precision q = ((f Zoom) x) (1/z)
-// passes through five roundings of 2^-53 (f, f Zoom, the product, 1/z, the
-// last product) against four of 2^-64 in the extended evaluation, and the
-// sum through one each, so the two sums differ by less than 2^-50.6 |q| +
-// 2^-52.9 |sum|; the bound 2^-49 (|q| + |sum|) + 2^-50 also covers the
-// rounding of the check itself.
-BROMMEL_AVX2 inline __m128i ProjectHalf(__m256d Coordinate, __m256d Inverse, __m256d Scale,
-                                        double Centre, __m256d& Certain) {
-  const __m256d Q = _mm256_mul_pd(_mm256_mul_pd(Scale, Coordinate), Inverse);
-  const __m256d Sum = _mm256_add_pd(Q, _mm256_set1_pd(Centre));
-  const __m256d Bound = _mm256_add_pd(
-      _mm256_mul_pd(_mm256_add_pd(Magnitude(Q), Magnitude(Sum)), _mm256_set1_pd(0x1p-49)),
-      _mm256_set1_pd(0x1p-50));
-  return RoundCertain(Sum, Bound, Certain);
-}
-
-// R(1279 U) of four texture coordinates: the product is exact in double
-// precision (24 + 11 bits), so its plain rounding is the extended one.
-BROMMEL_AVX2 inline __m128i TexelHalf(__m256d U, __m256d& Certain) {
-  return RoundCertain(_mm256_mul_pd(U, _mm256_set1_pd(1279.0)), _mm256_setzero_pd(), Certain);
+// R(1279 U) of eight texture coordinates: the product is exact in double
+// precision (24 + 11 bits), so its conversion (halves to even, as R) is the
+// extended rounding, an exact half-integer included, wherever it does not
+// overflow (the caller bounds the results).
+BROMMEL_AVX2 inline __m256i Texels(__m256 U) {
+  const Wide Wu = Widen(U);
+  const __m256d Scale = _mm256_set1_pd(1279.0);
+  return Join(_mm256_cvtpd_epi32(_mm256_mul_pd(Wu.Low, Scale)),
+              _mm256_cvtpd_epi32(_mm256_mul_pd(Wu.High, Scale)));
 }
 
 // Lanes that surely draw nothing within Band: every drawn column lies
@@ -259,63 +353,47 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t MissLanes(const __m256i (&X)[3], const 
   return Bits(_mm256_castsi256_ps(Miss));
 }
 
-// Projects the corners and takes the texel coordinates of every lane;
-// returns the lanes where every value is certain. With Depths, also
-// 1/z and the texel coordinates times 1/z (the model's corners).
-BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SettleCorners(const Corners& C, const Columns& World,
-                                                       bool Depths, ScreenedBatch& Out) {
-  const __m256d Scale = _mm256_set1_pd(FocalFactor * Zoom);
-  const __m256d All = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
-  __m256d CertainLow = All, CertainHigh = All;
-  __m256i X[3], Y[3];
-#pragma GCC unroll 9
-  for (int k = 0; k < 3; ++k) {
-    const Wide Z = Widen(C.Z[k]), Xw = Widen(C.X[k]), Yw = Widen(C.Y[k]);
-    const __m256d InverseLow = _mm256_div_pd(_mm256_set1_pd(1.0), Z.Low);
-    const __m256d InverseHigh = _mm256_div_pd(_mm256_set1_pd(1.0), Z.High);
-    X[k] = Join(ProjectHalf(Xw.Low, InverseLow, Scale, ScreenWidth / 2, CertainLow),
-                ProjectHalf(Xw.High, InverseHigh, Scale, ScreenWidth / 2, CertainHigh));
-    Y[k] = Join(ProjectHalf(Yw.Low, InverseLow, Scale, ScreenHeight / 2, CertainLow),
-                ProjectHalf(Yw.High, InverseHigh, Scale, ScreenHeight / 2, CertainHigh));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.X[k]), X[k]);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.Y[k]), Y[k]);
-    const Wide U = Widen(World.Of[k * CornerFloats + 3]), V = Widen(World.Of[k * CornerFloats + 4]);
-    const __m128i ULow = TexelHalf(U.Low, CertainLow), UHigh = TexelHalf(U.High, CertainHigh);
-    const __m128i VLow = TexelHalf(V.Low, CertainLow), VHigh = TexelHalf(V.High, CertainHigh);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.U[k]), Join(ULow, UHigh));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.V[k]), Join(VLow, VHigh));
-    if (!Depths) continue;
-    // 1/z rounded to a double and then to a float is the float nearest to
-    // 1/z (a quotient of floats rounded first to 53 >= 2 * 24 + 2 bits), as
-    // is the extended quotient rounded to a float (64 bits).
-    const __m256 W = Lanes(InverseLow, InverseHigh);
-    _mm256_storeu_ps(Out.W[k], W);
-    // U W for |U| < 2^29 is exact in double precision: one rounding to a
-    // float, as in extended precision.
-    const __m256d Limit = _mm256_set1_pd(0x1p29);
-    const __m256d ULowD = _mm256_cvtepi32_pd(ULow), UHighD = _mm256_cvtepi32_pd(UHigh);
-    const __m256d VLowD = _mm256_cvtepi32_pd(VLow), VHighD = _mm256_cvtepi32_pd(VHigh);
-    CertainLow = _mm256_and_pd(CertainLow,
-                               _mm256_and_pd(_mm256_cmp_pd(Magnitude(ULowD), Limit, _CMP_LT_OQ),
-                                             _mm256_cmp_pd(Magnitude(VLowD), Limit, _CMP_LT_OQ)));
-    CertainHigh = _mm256_and_pd(CertainHigh,
-                                _mm256_and_pd(_mm256_cmp_pd(Magnitude(UHighD), Limit, _CMP_LT_OQ),
-                                              _mm256_cmp_pd(Magnitude(VHighD), Limit, _CMP_LT_OQ)));
-    const Wide Wd = Widen(W);
-    _mm256_storeu_ps(Out.A[k], Lanes(_mm256_mul_pd(ULowD, Wd.Low), _mm256_mul_pd(UHighD, Wd.High)));
-    _mm256_storeu_ps(Out.B[k], Lanes(_mm256_mul_pd(VLowD, Wd.Low), _mm256_mul_pd(VHighD, Wd.High)));
-  }
-  return Bits(CertainLow, CertainHigh);
-}
+// The settled values of eight triangles' corners: screen column and row,
+// texel coordinates, and (model) 1/z and the texel coordinates times 1/z.
+struct Settled {
+  __m256i X[3], Y[3], U[3], V[3];
+  __m256 W[3], A[3], B[3];
+};
 
-BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SettleMisses(const ScreenedBatch& Out, RowBand Band) {
-  __m256i X[3], Y[3];
+// Projects the corners and takes the texel coordinates of every lane;
+// returns the lanes where every value is certain. With Depths, also 1/z
+// and the texel coordinates times 1/z (the model's corners), for which the
+// texel coordinates must lie within [-2^24, 2^24).
+template <bool Depths>
+BROMMEL_AVX2_FMA ALWAYS_INLINE std::uint32_t SettleCorners(const Corners& C, const Columns& World,
+                                                           Settled& S) {
+  const float Scale = static_cast<float>(FocalFactor * Zoom);
+  // Nothing is certain unless f Zoom is a normal float.
+  const bool Normal = std::fabs(Scale) >= 0x1p-126f && std::fabs(Scale) <= 0x1p127f;
+  constexpr std::int32_t TexelLimit = Depths ? 1 << 24 : 1 << 30;
+  __m256 Certain = _mm256_castsi256_ps(_mm256_set1_epi32(Normal ? -1 : 0));
+  __m256i Beyond = _mm256_setzero_si256();
 #pragma GCC unroll 3
   for (int k = 0; k < 3; ++k) {
-    X[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.X[k]));
-    Y[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.Y[k]));
+    // A quotient of floats rounded to a float once: the float nearest to
+    // 1/z, as is the extended quotient rounded to a float (64 >= 2 * 24 + 2
+    // bits).
+    const __m256 W = _mm256_div_ps(_mm256_set1_ps(1.0f), C.Z[k]);
+    Certain = _mm256_and_ps(Certain, _mm256_cmp_ps(W, _mm256_set1_ps(0x1p-100f), _CMP_GT_OQ));
+    S.X[k] = ProjectLanes(C.X[k], W, _mm256_set1_ps(Scale), ScreenWidth / 2, Certain);
+    S.Y[k] = ProjectLanes(C.Y[k], W, _mm256_set1_ps(Scale), ScreenHeight / 2, Certain);
+    S.U[k] = Texels(World.Of[k * CornerFloats + 3]);
+    S.V[k] = Texels(World.Of[k * CornerFloats + 4]);
+    Beyond = _mm256_or_si256(
+        Beyond, _mm256_or_si256(Outside(S.U[k], TexelLimit), Outside(S.V[k], TexelLimit)));
+    if (!Depths) continue;
+    S.W[k] = W;
+    // U is an exact float below 2^24, and the float product rounds the exact
+    // U W once, as the extended product rounded to a float does.
+    S.A[k] = _mm256_mul_ps(_mm256_cvtepi32_ps(S.U[k]), W);
+    S.B[k] = _mm256_mul_ps(_mm256_cvtepi32_ps(S.V[k]), W);
   }
-  return MissLanes(X, Y, Band);
+  return Bits(Certain) & ~Bits(_mm256_castsi256_ps(Beyond));
 }
 
 // Exchanges lanes of entries i and j where Swap is set.
@@ -330,89 +408,331 @@ BROMMEL_AVX2 ALWAYS_INLINE void Exchange(__m256 (&V)[3], int i, int j, __m256i S
   V[j] = _mm256_blendv_ps(Second, First, _mm256_castsi256_ps(Swap));
 }
 
+// Writes corner k of the eight lanes into Out.Model as ModelVertex values
+// (the row of an 8x8 transpose of X, its sign, Y, its sign, W, A, B).
+BROMMEL_AVX2 ALWAYS_INLINE void StoreModelCorner(const Settled& S, int k, ScreenedBatch& Out) {
+  static_assert(sizeof(ModelVertex) == 8 * sizeof(float) && offsetof(ModelVertex, Y) == 8 &&
+                offsetof(ModelVertex, W) == 16 && offsetof(ModelVertex, A) == 20 &&
+                offsetof(ModelVertex, B) == 24);
+  __m256 R[8] = {_mm256_castsi256_ps(S.X[k]),
+                 _mm256_castsi256_ps(_mm256_srai_epi32(S.X[k], 31)),
+                 _mm256_castsi256_ps(S.Y[k]),
+                 _mm256_castsi256_ps(_mm256_srai_epi32(S.Y[k], 31)),
+                 S.W[k],
+                 S.A[k],
+                 S.B[k],
+                 S.B[k]};
+  Columns::Transpose(R);
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) _mm256_storeu_ps(reinterpret_cast<float*>(&Out.Model[i][k]), R[i]);
+}
+
 // The model corners of every lane sorted by row as the filler sorts them:
 // compare-and-exchange of corners 0 and 1, then 0 and 2, then 1 and 2,
 // each exchanging a corner's values together when the first row is
 // greater; then a flat top is raised and a flat bottom lowered by a row.
-// Returns the lanes that then draw nothing (all corners on one row, or
-// wholly beside the screen or Band, tested exactly as the filler's caller
-// tests the sorted corners).
-BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SortModelCorners(ScreenedBatch& Out, RowBand Band) {
-  __m256i X[3], Y[3];
-  __m256 W[3], A[3], B[3];
-#pragma GCC unroll 3
-  for (int k = 0; k < 3; ++k) {
-    X[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.X[k]));
-    Y[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Out.Y[k]));
-    W[k] = _mm256_loadu_ps(Out.W[k]);
-    A[k] = _mm256_loadu_ps(Out.A[k]);
-    B[k] = _mm256_loadu_ps(Out.B[k]);
-  }
+// Writes them into Out.Model and returns the lanes that then draw nothing
+// (all corners on one row, or wholly beside the screen or Band, tested
+// exactly as the filler's caller tests the sorted corners).
+BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SortModelCorners(Settled& S, RowBand Band,
+                                                          ScreenedBatch& Out) {
   const int Steps[3][2] = {{0, 1}, {0, 2}, {1, 2}};
 #pragma GCC unroll 3
   for (const auto& [i, j] : Steps) {
-    const __m256i Swap = _mm256_cmpgt_epi32(Y[i], Y[j]);
-    Exchange(X, i, j, Swap);
-    Exchange(Y, i, j, Swap);
-    Exchange(W, i, j, Swap);
-    Exchange(A, i, j, Swap);
-    Exchange(B, i, j, Swap);
+    const __m256i Swap = _mm256_cmpgt_epi32(S.Y[i], S.Y[j]);
+    Exchange(S.X, i, j, Swap);
+    Exchange(S.Y, i, j, Swap);
+    Exchange(S.W, i, j, Swap);
+    Exchange(S.A, i, j, Swap);
+    Exchange(S.B, i, j, Swap);
   }
-  const std::uint32_t OneRow = Bits(_mm256_castsi256_ps(_mm256_cmpeq_epi32(Y[0], Y[2])));
-  // Certified rows lie below 2^30: no overflow.
-  Y[0] = _mm256_add_epi32(Y[0], _mm256_cmpeq_epi32(Y[0], Y[1]));  // -1 where flat
-  Y[2] = _mm256_sub_epi32(Y[2], _mm256_cmpeq_epi32(Y[1], Y[2]));  // +1 where flat
-  const __m256i MinX = _mm256_min_epi32(_mm256_min_epi32(X[0], X[1]), X[2]);
-  const __m256i MaxX = _mm256_max_epi32(_mm256_max_epi32(X[0], X[1]), X[2]);
+  const std::uint32_t OneRow = Bits(_mm256_castsi256_ps(_mm256_cmpeq_epi32(S.Y[0], S.Y[2])));
+  // Certified rows lie within [-2^30, 2^30): no overflow.
+  S.Y[0] = _mm256_add_epi32(S.Y[0], _mm256_cmpeq_epi32(S.Y[0], S.Y[1]));  // -1 where flat
+  S.Y[2] = _mm256_sub_epi32(S.Y[2], _mm256_cmpeq_epi32(S.Y[1], S.Y[2]));  // +1 where flat
+  const __m256i MinX = _mm256_min_epi32(_mm256_min_epi32(S.X[0], S.X[1]), S.X[2]);
+  const __m256i MaxX = _mm256_max_epi32(_mm256_max_epi32(S.X[0], S.X[1]), S.X[2]);
   const __m256i Beside = _mm256_or_si256(
       _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), MaxX),
                       _mm256_cmpgt_epi32(MinX, _mm256_set1_epi32(ScreenWidth - 1))),
-      _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(Band.Top)), Y[2]),
-                      _mm256_cmpgt_epi32(Y[0], _mm256_set1_epi32(static_cast<int>(Band.Bottom)))));
+      _mm256_or_si256(
+          _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(Band.Top)), S.Y[2]),
+          _mm256_cmpgt_epi32(S.Y[0], _mm256_set1_epi32(static_cast<int>(Band.Bottom)))));
+  const std::uint32_t Misses = OneRow | Bits(_mm256_castsi256_ps(Beside));
+#pragma GCC unroll 3
+  for (int k = 0; k < 3; ++k) StoreModelCorner(S, k, Out);
+  return Misses;
+}
+
+// ------------------------------------------------------------------ transform
+
+// The rotation, the camera and the bound scale of a ViewTransform in every
+// lane.
+struct TurnTerms {
+  __m256d M[3][3];
+  __m256d Camera[3];
+  __m256d BoundScale;
+
+  BROMMEL_AVX2 explicit TurnTerms(const ViewTransform& View) {
+#pragma GCC unroll 9
+    for (int i = 0; i < 3; ++i) {
+#pragma GCC unroll 9
+      for (int j = 0; j < 3; ++j) M[i][j] = _mm256_set1_pd(View.M[i][j]);
+    }
+    Camera[0] = _mm256_set1_pd(View.Cx);
+    Camera[1] = _mm256_set1_pd(View.Cy);
+    Camera[2] = _mm256_set1_pd(View.Cz);
+    BoundScale = _mm256_set1_pd(View.BoundScale);
+  }
+};
+
+// x', y', z' of one corner in four lanes, each summed as the extended
+// formula sums it, M0 dx + M1 dy + M2 dz from the left, but with the last
+// two additions fused with their products. Both evaluations stay within
+// four roundings per term of the exact sum (difference, product, two sums:
+// a fused step only drops one), 2^-53 each in double and 2^-64 in extended
+// precision, so they differ by less than 2^-50.99 max|M| (|dx| + |dy| +
+// |dz|); the bound of ViewTransform, 2^-49 max|M| times that sum, covers
+// this and the rounding of the check. Below and Above are the float
+// roundings of the sums minus and plus the bound: where they agree bit for
+// bit, every value in between, the extended one included, rounds to them.
+BROMMEL_AVX2_FMA ALWAYS_INLINE void TurnQuarter(const TurnTerms& T, __m128 X, __m128 Y, __m128 Z,
+                                                __m128 (&Below)[3], __m128 (&Above)[3]) {
+  const __m256d Dx = _mm256_sub_pd(_mm256_cvtps_pd(X), T.Camera[0]);
+  const __m256d Dy = _mm256_sub_pd(_mm256_cvtps_pd(Y), T.Camera[1]);
+  const __m256d Dz = _mm256_sub_pd(_mm256_cvtps_pd(Z), T.Camera[2]);
+  const __m256d Bound = _mm256_mul_pd(
+      T.BoundScale, _mm256_add_pd(_mm256_add_pd(Magnitude(Dx), Magnitude(Dy)), Magnitude(Dz)));
+#pragma GCC unroll 3
+  for (int i = 0; i < 3; ++i) {
+    const __m256d Sum = _mm256_fmadd_pd(
+        T.M[i][2], Dz, _mm256_fmadd_pd(T.M[i][1], Dy, _mm256_mul_pd(T.M[i][0], Dx)));
+    Below[i] = _mm256_cvtpd_ps(_mm256_sub_pd(Sum, Bound));
+    Above[i] = _mm256_cvtpd_ps(_mm256_add_pd(Sum, Bound));
+  }
+}
+
+// The nine turned columns of eight triangles; clears the lanes of Certain
+// where any of a lane's values is not certified (or is a NaN).
+BROMMEL_AVX2_FMA ALWAYS_INLINE void TurnPositions(const TurnTerms& T, const __m256 (&P)[9],
+                                                  __m256 (&Out)[9], std::uint32_t& Certain) {
+  __m256 Same = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
 #pragma GCC unroll 3
   for (int k = 0; k < 3; ++k) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.X[k]), X[k]);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.Y[k]), Y[k]);
-    _mm256_storeu_ps(Out.W[k], W[k]);
-    _mm256_storeu_ps(Out.A[k], A[k]);
-    _mm256_storeu_ps(Out.B[k], B[k]);
+    const __m256 X = P[3 * k], Y = P[3 * k + 1], Z = P[3 * k + 2];
+    __m128 BelowLow[3], AboveLow[3], BelowHigh[3], AboveHigh[3];
+    TurnQuarter(T, _mm256_castps256_ps128(X), _mm256_castps256_ps128(Y), _mm256_castps256_ps128(Z),
+                BelowLow, AboveLow);
+    TurnQuarter(T, _mm256_extractf128_ps(X, 1), _mm256_extractf128_ps(Y, 1),
+                _mm256_extractf128_ps(Z, 1), BelowHigh, AboveHigh);
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; ++i) {
+      const __m256 Below = _mm256_set_m128(BelowHigh[i], BelowLow[i]);
+      const __m256 Above = _mm256_set_m128(AboveHigh[i], AboveLow[i]);
+      Same = _mm256_and_ps(
+          Same, _mm256_and_ps(_mm256_cmp_ps(Below, Above, _CMP_EQ_OQ),
+                              _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(Below),
+                                                                     _mm256_castps_si256(Above)))));
+      Out[3 * k + i] = Below;
+    }
   }
-  return OneRow | Bits(_mm256_castsi256_ps(Beside));
+  Certain = Bits(Same);
+}
+
+// What a transform writes of one triangle, by the number of leading corners
+// whose z' is positive (3 for every model triangle): fields 0-7, and fields
+// 10-13, of the triangle as store masks.
+struct WriteMasks {
+  alignas(32) std::int32_t Front[8];
+  alignas(16) std::int32_t Back[4];
+};
+constexpr WriteMasks SkyWrites[4] = {
+    {{0, 0, -1, 0, 0, 0, 0, 0}, {0, 0, 0, 0}},        // z'1 only
+    {{-1, -1, -1, 0, 0, 0, 0, -1}, {0, 0, 0, 0}},     // and x'1, y'1, z'2
+    {{-1, -1, -1, 0, 0, -1, -1, -1}, {0, 0, -1, 0}},  // and x'2, y'2, z'3
+    {{-1, -1, -1, 0, 0, -1, -1, -1}, {-1, -1, -1, 0}},
+};
+constexpr int AllCorners = 3;
+
+// Writes the turned columns into the position fields of the triangles of
+// Target in Lanes, each with the masks of its entry of Levels (of
+// AllCorners when Whole).
+template <bool Whole>
+BROMMEL_AVX2 ALWAYS_INLINE void StorePositions(const __m256 (&C)[9], Triangle* Target,
+                                               std::uint32_t Lanes, const int* Levels) {
+  __m256 R[8] = {C[0], C[1], C[2], C[2], C[2], C[3], C[4], C[5]};
+  Columns::Transpose(R);
+  // Triangle i's fields 10-13 (x'3, y'3, z'3 and one left alone) lie in
+  // the low half of Third[i] (i < 4) or in the high half of Third[i - 4].
+  __m256 Third[4];
+  TransposeQuarters(C[6], C[7], C[8], C[8], Third);
+  __m128 Back[8];
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    Back[i] = _mm256_castps256_ps128(Third[i]);
+    Back[i + 4] = _mm256_extractf128_ps(Third[i], 1);
+  }
+  auto* Base = reinterpret_cast<float*>(Target);
+  if (Whole && Lanes == 0xFFu) {
+    const __m256i Front =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(SkyWrites[AllCorners].Front));
+    const __m128i Back4 =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(SkyWrites[AllCorners].Back));
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+      _mm256_maskstore_ps(Base + i * TriangleFloats, Front, R[i]);
+      _mm_maskstore_ps(Base + i * TriangleFloats + 2 * CornerFloats, Back4, Back[i]);
+    }
+    return;
+  }
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) {
+    if (!((Lanes >> i) & 1)) continue;
+    const WriteMasks& M = SkyWrites[Whole ? AllCorners : Levels[i]];
+    _mm256_maskstore_ps(Base + i * TriangleFloats,
+                        _mm256_load_si256(reinterpret_cast<const __m256i*>(M.Front)), R[i]);
+    _mm_maskstore_ps(Base + i * TriangleFloats + 2 * CornerFloats,
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(M.Back)), Back[i]);
+  }
 }
 
 }  // namespace
 
-BROMMEL_AVX2 void ScreenModelAvx2(std::span<const Triangle, BatchSize> View,
-                                  std::span<const Triangle, BatchSize> World, std::size_t Count,
-                                  RowBand Band, ScreenedBatch& Out) {
+namespace {
+
+BROMMEL_AVX2_FMA ALWAYS_INLINE void ScreenModelLanes(std::span<const Triangle, BatchSize> View,
+                                                     std::span<const Triangle, BatchSize> World,
+                                                     std::size_t Count, RowBand Band,
+                                                     ScreenedBatch& Out) {
   std::uint32_t Near;
-  const Corners C = LoadCorners(Columns(View), Count, Near);
+  const Corners C = LoadCorners(View, Count, Near);
   Out.Settled = Out.Exact = 0;
   std::uint32_t Candidates = Near;
   if (Candidates != 0) Candidates &= ~OffScreen(C);
   if (Candidates == 0) return;
-  std::uint32_t Facing, Unsure;
-  FacingLanes(C, Facing, Unsure);
-  Out.Exact = Candidates & Unsure;
+  std::uint32_t Facing, Away;
+  QuickFacing(C, Facing, Away);
+  if ((Candidates & ~(Facing | Away)) != 0) {
+    std::uint32_t Unsure;
+    FacingLanes(C, Facing, Unsure);
+    Out.Exact = Candidates & Unsure;
+  }
   Candidates &= Facing;
   if (Candidates == 0) return;
-  const std::uint32_t Certain = SettleCorners(C, Columns(World), true, Out);
+  Settled S;
+  const std::uint32_t Certain = SettleCorners<true>(C, Columns(World), S);
   Out.Exact |= Candidates & ~Certain;
-  Out.Settled = Candidates & Certain & ~SortModelCorners(Out, Band);
+  Out.Settled = Candidates & Certain & ~SortModelCorners(S, Band, Out);
 }
 
-BROMMEL_AVX2 void ScreenSkyAvx2(std::span<const Triangle, BatchSize> View,
-                                std::span<const Triangle, BatchSize> World, std::size_t Count,
-                                RowBand Band, ScreenedBatch& Out) {
+}  // namespace
+
+BROMMEL_AVX2_FMA void ScreenModelAvx2(TriangleBatch View, TriangleBatch World, std::size_t Count,
+                                      RowBand Band, ScreenedBatch& Out) {
+  ScreenModelLanes(View, World, Count, Band, Out);
+}
+
+BROMMEL_AVX512 void ScreenModelAvx512(TriangleBatch View, TriangleBatch World, std::size_t Count,
+                                      RowBand Band, ScreenedBatch& Out) {
+  ScreenModelLanes(View, World, Count, Band, Out);
+}
+
+namespace {
+
+BROMMEL_AVX2_FMA ALWAYS_INLINE void ScreenSkyLanes(std::span<const Triangle, BatchSize> View,
+                                                   std::span<const Triangle, BatchSize> World,
+                                                   std::size_t Count, RowBand Band,
+                                                   ScreenedBatch& Out) {
   std::uint32_t Near;
-  const Corners C = LoadCorners(Columns(View), Count, Near);
+  const Corners C = LoadCorners(View, Count, Near);
   Out.Settled = Out.Exact = 0;
   std::uint32_t Candidates = Near;
   if (Candidates != 0) Candidates &= ~OffScreen(C);
   if (Candidates == 0) return;
-  const std::uint32_t Certain = SettleCorners(C, Columns(World), false, Out);
+  Settled S;
+  const std::uint32_t Certain = SettleCorners<false>(C, Columns(World), S);
   Out.Exact = Candidates & ~Certain;
-  Out.Settled = Candidates & Certain & ~SettleMisses(Out, Band);
+  Out.Settled = Candidates & Certain & ~MissLanes(S.X, S.Y, Band);
+#pragma GCC unroll 3
+  for (int k = 0; k < 3; ++k) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.X[k]), S.X[k]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.Y[k]), S.Y[k]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.U[k]), S.U[k]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out.V[k]), S.V[k]);
+  }
+}
+
+}  // namespace
+
+BROMMEL_AVX2_FMA void ScreenSkyAvx2(TriangleBatch View, TriangleBatch World, std::size_t Count,
+                                    RowBand Band, ScreenedBatch& Out) {
+  ScreenSkyLanes(View, World, Count, Band, Out);
+}
+
+BROMMEL_AVX512 void ScreenSkyAvx512(TriangleBatch View, TriangleBatch World, std::size_t Count,
+                                    RowBand Band, ScreenedBatch& Out) {
+  ScreenSkyLanes(View, World, Count, Band, Out);
+}
+
+// All eight triangles of a batch are read before any is written, so a list
+// may be transformed in place; a triangle with any uncertain value is left
+// untouched and turned again by the per-corner kernel, as is a list's last
+// partial batch.
+BROMMEL_AVX2_FMA void TransformModelBatchAvx2(const ViewTransform& View,
+                                              std::span<const Triangle> Source,
+                                              std::span<Triangle> Target) {
+  const TurnTerms Terms(View);
+  std::size_t i = 0;
+  for (; i + BatchSize <= Source.size(); i += BatchSize) {
+    __m256 Positions[9], Turned[9];
+    LoadPositions(&Source[i], Positions);
+    std::uint32_t Certain;
+    TurnPositions(Terms, Positions, Turned, Certain);
+    StorePositions<true>(Turned, &Target[i], Certain, nullptr);
+    for (std::uint32_t Left = ~Certain & 0xFFu; Left != 0; Left &= Left - 1) {
+      const std::size_t k = i + static_cast<std::size_t>(__builtin_ctz(Left));
+      TransformModelAvx2(View, Source.subspan(k, 1), Target.subspan(k, 1));
+    }
+  }
+  TransformModelAvx2(View, Source.subspan(i), Target.subspan(i));
+}
+
+// A sky corner at z' <= 0 (or NaN) ends its triangle after its z' is
+// written: each lane writes the fields of its number of leading corners
+// with a positive z'.
+BROMMEL_AVX2_FMA void TransformSkyBatchAvx2(const ViewTransform& View,
+                                            std::span<const Triangle> Source,
+                                            std::span<Triangle> Target) {
+  const TurnTerms Terms(View);
+  std::size_t i = 0;
+  for (; i + BatchSize <= Source.size(); i += BatchSize) {
+    __m256 Positions[9], Turned[9];
+    LoadPositions(&Source[i], Positions);
+    std::uint32_t Certain;
+    TurnPositions(Terms, Positions, Turned, Certain);
+    const __m256 Zero = _mm256_setzero_ps();
+    const __m256i First = _mm256_castps_si256(_mm256_cmp_ps(Turned[2], Zero, _CMP_GT_OQ));
+    const __m256i Second =
+        _mm256_and_si256(First, _mm256_castps_si256(_mm256_cmp_ps(Turned[5], Zero, _CMP_GT_OQ)));
+    const __m256i Third =
+        _mm256_and_si256(Second, _mm256_castps_si256(_mm256_cmp_ps(Turned[8], Zero, _CMP_GT_OQ)));
+    if (Bits(_mm256_castsi256_ps(Third)) == 0xFFu) {
+      StorePositions<true>(Turned, &Target[i], Certain, nullptr);
+    } else {
+      // Each mask is -1 where set: the negated sum counts the corners.
+      alignas(32) int Levels[BatchSize];
+      _mm256_store_si256(
+          reinterpret_cast<__m256i*>(Levels),
+          _mm256_sub_epi32(_mm256_setzero_si256(),
+                           _mm256_add_epi32(_mm256_add_epi32(First, Second), Third)));
+      StorePositions<false>(Turned, &Target[i], Certain, Levels);
+    }
+    for (std::uint32_t Left = ~Certain & 0xFFu; Left != 0; Left &= Left - 1) {
+      const std::size_t k = i + static_cast<std::size_t>(__builtin_ctz(Left));
+      TransformSkyAvx2(View, Source.subspan(k, 1), Target.subspan(k, 1));
+    }
+  }
+  TransformSkyAvx2(View, Source.subspan(i), Target.subspan(i));
 }
 
 }  // namespace brommel::kernels

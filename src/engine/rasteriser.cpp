@@ -748,6 +748,8 @@ void DrawSky(const Coverage* Covered, kernels::RowBand Band) {
 void DrawModel(const TriangleList& List, const ModelTexture& Texture, Coverage* Covered,
                kernels::RowBand Band) {
   const int Length = ListLength(ViewList);
+  const std::span<kernels::CoverageRow> Rows =
+      Covered ? std::span(*Covered) : std::span<kernels::CoverageRow>();
   kernels::ScreenedBatch Batch;
   for (int Start = 0; Start < Length; Start += kernels::BatchSize) {
     const auto Count = static_cast<std::size_t>(std::min(kernels::BatchSize, Length - Start));
@@ -758,14 +760,7 @@ void DrawModel(const TriangleList& List, const ModelTexture& Texture, Coverage* 
         DrawModelTriangle(List, Start + Lane, Texture, Covered, Band);
         continue;
       }
-      kernels::ModelTriangle Corners;
-      for (int k = 0; k < 3; ++k) {
-        Corners[k] = {Batch.X[k][Lane], Batch.Y[k][Lane], Batch.W[k][Lane], Batch.A[k][Lane],
-                      Batch.B[k][Lane]};
-      }
-      kernels::Active.FillModel(Corners, Texture,
-                                Covered ? std::span(*Covered) : std::span<kernels::CoverageRow>(),
-                                Band);
+      kernels::Active.FillModel(Batch.Model[Lane], Texture, Rows, Band);
     }
   }
 }

@@ -96,8 +96,10 @@ BROMMEL_AVX512 ALWAYS_INLINE __m256 Settle(__m512d Sum, __m512d Bound, __mmask8&
 }
 
 // x', y', z' of corner k for eight triangles: each summed as the extended
-// formula sums it, (M0 dx + M1 dy) + M2 dz, in double precision, and
-// certified with the bound of ViewTransform (four roundings per term).
+// formula sums it, (M0 dx + M1 dy) + M2 dz, in double precision with the
+// two additions fused with their products, and certified with the bound of
+// ViewTransform (at most four roundings per term: a fused step only drops
+// one).
 BROMMEL_AVX512 ALWAYS_INLINE void TurnCorners(const Terms& T, __m512d X, __m512d Y, __m512d Z,
                                               __m256 (&Out)[3], __mmask8& Certain) {
   const __m512d Dx = _mm512_sub_pd(X, T.Camera[0]);
@@ -108,9 +110,8 @@ BROMMEL_AVX512 ALWAYS_INLINE void TurnCorners(const Terms& T, __m512d X, __m512d
       _mm512_add_pd(_mm512_add_pd(_mm512_abs_pd(Dx), _mm512_abs_pd(Dy)), _mm512_abs_pd(Dz)));
 #pragma GCC unroll 9
   for (int i = 0; i < 3; ++i) {
-    const __m512d Sum =
-        _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(T.M[i][0], Dx), _mm512_mul_pd(T.M[i][1], Dy)),
-                      _mm512_mul_pd(T.M[i][2], Dz));
+    const __m512d Sum = _mm512_fmadd_pd(
+        T.M[i][2], Dz, _mm512_fmadd_pd(T.M[i][1], Dy, _mm512_mul_pd(T.M[i][0], Dx)));
     Out[i] = Settle(Sum, Bound, Certain);
   }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the reader fuzz targets with clang (libFuzzer with the address and
-# undefined-behaviour sanitizers) in build/fuzz and runs each one in turn for
-# N seconds (default 30) from its seed corpus in fuzz/corpus/<target>. Any
+# undefined-behaviour sanitizers) in build/fuzz and runs each one for N
+# seconds (default 30; as many side by side as there are processors) from its
+# seed corpus in fuzz/corpus/<target>. Any
 # crash, sanitizer report, leak, time-out, single allocation above 64 MB (the
 # largest a reader needs is a 5 MB decoded picture) or broken reader invariant
 # fails the script; the input that caused it is kept in build/fuzz/artifacts/<target>/.
@@ -47,20 +48,40 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/brommel_fuzz_}"
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-failed=()
-summary=()
-for target in "${targets[@]}"; do
-  corpus="$build/corpus/$target"
-  artifacts="$build/artifacts/$target"
-  log="$build/fuzz-$target.log"
+
+# fuzz_target TARGET: fuzzes one reader for the given time; its exit status
+# goes to $build/fuzz-TARGET.status.
+fuzz_target() {
+  local target=$1
+  local corpus="$build/corpus/$target" artifacts="$build/artifacts/$target"
+  local log="$build/fuzz-$target.log" status=0 start=$SECONDS
   mkdir -p "$corpus" "$artifacts"
-  echo "== fuzz $target for ${seconds}s" >&2
-  start=$SECONDS
-  status=0
   "$build/fuzz/brommel_fuzz_$target" -max_total_time="$seconds" -max_len="${max_len[$target]}" \
     -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=64 -print_final_stats=1 -dict="${dict[$target]}" \
     -artifact_prefix="$artifacts/" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
-  elapsed=$((SECONDS - start))
+  echo "$status $((SECONDS - start))" >"$build/fuzz-$target.status"
+}
+
+# The readers are fuzzed side by side, one per processor: each still gets
+# its full time.
+parallel="$(nproc)"
+rm -f "$build"/fuzz-*.status
+for ((i = 0; i < ${#targets[@]}; i += parallel)); do
+  for target in "${targets[@]:i:parallel}"; do
+    echo "== fuzz $target for ${seconds}s" >&2
+    fuzz_target "$target" &
+  done
+  wait
+done
+
+failed=()
+summary=()
+for target in "${targets[@]}"; do
+  log="$build/fuzz-$target.log"
+  status=1 elapsed=?
+  if [ -f "$build/fuzz-$target.status" ]; then
+    read -r status elapsed <"$build/fuzz-$target.status"
+  fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 || true)
   if [ "$status" -eq 0 ]; then

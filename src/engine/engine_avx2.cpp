@@ -292,25 +292,34 @@ struct ExactSpanTerms {
   }
 };
 
+// The span of row Row between the unclipped ends LeftX <= RightX with their
+// values at the left end and their differences across it.
+inline ModelSpan MakeModelSpan(std::int64_t Row, std::int64_t LeftX, std::int64_t RightX,
+                               float LeftA, float DeltaA, float LeftB, float DeltaB, float LeftW,
+                               float RightW, CoverageRow* Covered) {
+  return {Row,
+          LeftX,
+          std::max<std::int64_t>(LeftX, 0),
+          std::min<std::int64_t>(RightX, ScreenWidth - 1),
+          RightX - LeftX,
+          LeftA,
+          DeltaA,
+          LeftB,
+          DeltaB,
+          LeftW,
+          RightW,
+          Covered};
+}
+
 // A lane of an exact span that could not be certified: the pixel by the
 // exact per-pixel rules.
 [[gnu::noinline]] void DrawExactSpanPixel(std::int64_t Row, std::int64_t LeftX, std::int64_t RightX,
                                           float LeftA, float DeltaA, float LeftB, float DeltaB,
                                           float LeftW, float RightW, CoverageRow* Covered,
                                           std::int64_t X, const ModelTexture& Texture) {
-  const ModelSpan Span = {Row,
-                          LeftX,
-                          std::max<std::int64_t>(LeftX, 0),
-                          std::min<std::int64_t>(RightX, ScreenWidth - 1),
-                          RightX - LeftX,
-                          LeftA,
-                          DeltaA,
-                          LeftB,
-                          DeltaB,
-                          LeftW,
-                          RightW,
-                          Covered};
-  DrawModelPixel(Span, X, Texture);
+  DrawModelPixel(
+      MakeModelSpan(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered), X,
+      Texture);
 }
 
 // One span of a triangle with usable exact terms, Width <= 2^15.
@@ -383,6 +392,28 @@ struct ExactSpanTerms {
       DrawExactSpanPixel(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered,
                          Block + Lane, Texture);
     }
+  }
+}
+
+// Row Row between the ends LeftX < RightX with their values: by the exact
+// span where the triangle's terms allow it, else by the certified span (or
+// the extended formulas for a width that is not an exact float). A single
+// float subtraction rounds as the extended one does.
+BROMMEL_AVX2_FMA inline void DrawModelRow(std::int64_t Row, std::int64_t LeftX, std::int64_t RightX,
+                                          float LeftA, float RightA, float LeftB, float RightB,
+                                          float LeftW, float RightW, const ExactSpanTerms& Exact,
+                                          CoverageRow* Covered, const ModelTexture& Texture) {
+  if (Exact.Usable && RightX - LeftX <= ExactSpanWidthLimit) {
+    DrawExactSpan(Row, LeftX, RightX, LeftA, RightA - LeftA, LeftB, RightB - LeftB, LeftW, RightW,
+                  Exact, Covered, Texture);
+    return;
+  }
+  const ModelSpan Span = MakeModelSpan(Row, LeftX, RightX, LeftA, RightA - LeftA, LeftB,
+                                       RightB - LeftB, LeftW, RightW, Covered);
+  if (Span.Width >= (std::int64_t{1} << 24)) {
+    DrawWideModelSpan(Span, Texture);
+  } else {
+    DrawModelSpanAvx2(Span, Texture);
   }
 }
 
@@ -476,33 +507,11 @@ BROMMEL_AVX2_FMA void FillRows(const EdgeTerms& Long, IntegerEdge& LongX, std::i
         std::swap(LeftRows, RightRows);
       }
       if (LeftX == RightX || LeftX > LastColumn || RightX < 0) continue;
-      const float LeftA = LeftRows->At(*LeftEdge, 0, k), RightA = RightRows->At(*RightEdge, 0, k);
-      const float LeftB = LeftRows->At(*LeftEdge, 1, k), RightB = RightRows->At(*RightEdge, 1, k);
-      if (Exact.Usable && RightX - LeftX <= ExactSpanWidthLimit) {
-        // A single float subtraction rounds as the extended one does.
-        DrawExactSpan(Row + k, LeftX, RightX, LeftA, RightA - LeftA, LeftB, RightB - LeftB,
-                      LeftRows->At(*LeftEdge, 2, k), RightRows->At(*RightEdge, 2, k), Exact,
-                      Covered.empty() ? nullptr : &Covered[Row + k], Texture);
-        continue;
-      }
-      // A single float subtraction rounds as the extended one does.
-      const ModelSpan Span = {Row + k,
-                              LeftX,
-                              std::max<std::int64_t>(LeftX, 0),
-                              std::min(RightX, LastColumn),
-                              RightX - LeftX,
-                              LeftA,
-                              RightA - LeftA,
-                              LeftB,
-                              RightB - LeftB,
-                              LeftRows->At(*LeftEdge, 2, k),
-                              RightRows->At(*RightEdge, 2, k),
-                              Covered.empty() ? nullptr : &Covered[Row + k]};
-      if (Span.Width >= (std::int64_t{1} << 24)) {
-        DrawWideModelSpan(Span, Texture);
-      } else {
-        DrawModelSpanAvx2(Span, Texture);
-      }
+      DrawModelRow(Row + k, LeftX, RightX, LeftRows->At(*LeftEdge, 0, k),
+                   RightRows->At(*RightEdge, 0, k), LeftRows->At(*LeftEdge, 1, k),
+                   RightRows->At(*RightEdge, 1, k), LeftRows->At(*LeftEdge, 2, k),
+                   RightRows->At(*RightEdge, 2, k), Exact,
+                   Covered.empty() ? nullptr : &Covered[Row + k], Texture);
     }
   }
 }
@@ -691,28 +700,7 @@ inline void SettleLane(const LaneValues& Values, int Lane, const ModelVertex& Fr
   }
   const auto [La, Lb, Lw] = *Left;
   const auto [Ra, Rb, Rw] = *Right;
-  // A single float subtraction rounds as the extended one does.
-  if (RightX - LeftX <= ExactSpanWidthLimit) {
-    DrawExactSpan(Row, LeftX, RightX, La, Ra - La, Lb, Rb - Lb, Lw, Rw, Exact, Covered, Texture);
-    return;
-  }
-  const ModelSpan Span = {Row,
-                          LeftX,
-                          std::max<std::int64_t>(LeftX, 0),
-                          std::min<std::int64_t>(RightX, ScreenWidth - 1),
-                          RightX - LeftX,
-                          La,
-                          Ra - La,
-                          Lb,
-                          Rb - Lb,
-                          Lw,
-                          Rw,
-                          Covered};
-  if (Span.Width >= (std::int64_t{1} << 24)) {
-    DrawWideModelSpan(Span, Texture);
-  } else {
-    DrawModelSpanAvx2(Span, Texture);
-  }
+  DrawModelRow(Row, LeftX, RightX, La, Ra, Lb, Rb, Lw, Rw, Exact, Covered, Texture);
 }
 
 // Whether the lane set-up's integer quotients are exact for the triangle

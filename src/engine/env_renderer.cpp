@@ -371,6 +371,24 @@ __attribute__((target("avx2"))) inline __m128i NearestStepsFour(__m128 Angles,
   return nearest;
 }
 
+// Stores four map coordinates to Out: Nearest, except in the lanes set in
+// Unsure, which take the exact coordinate ExactOf of their angle in Angles.
+__attribute__((target("avx2"))) void StoreMapFour(__m128i Nearest, __m128 Angles, int Unsure,
+                                                  std::int32_t (*ExactOf)(float),
+                                                  std::int32_t* Out) {
+  alignas(16) std::int32_t map[RowGroup];
+  _mm_store_si128(reinterpret_cast<__m128i*>(map), Nearest);
+  if (Unsure) {
+    alignas(16) float angles[RowGroup];
+    _mm_store_ps(angles, Angles);
+    for (; Unsure != 0; Unsure &= Unsure - 1) {
+      const int k = std::countr_zero(static_cast<unsigned>(Unsure));
+      map[k] = ExactOf(angles[k]);
+    }
+  }
+  std::memcpy(Out, map, sizeof(map));
+}
+
 // Rows FirstRow..LastRow (on screen) of Edge into Rows.
 __attribute__((target("avx2"))) void WalkEdgeRows(const EnvEdge& Edge, std::int32_t FirstRow,
                                                   std::int32_t LastRow, EdgeRows& Rows) {
@@ -390,36 +408,18 @@ __attribute__((target("avx2"))) void WalkEdgeRows(const EnvEdge& Edge, std::int3
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&Rows.X[row]), _mm_add_epi32(quotient, edgeX));
     _mm_storeu_ps(&Rows.Depth[row], RampFour(Edge.Depth, stepsWide, firstStep, valid));
 
-    alignas(16) float angles[RowGroup];
-    alignas(16) std::int32_t map[RowGroup];
+    // The nearest steps first: they also tell which lanes are unsure.
     int unsure;
     const __m128 h = RampFour(Edge.H, stepsWide, firstStep, valid);
-    _mm_store_si128(
-        reinterpret_cast<__m128i*>(map),
+    const __m128i columns =
         _mm_add_epi32(NearestStepsFour(h, ColumnStepsPerRadian, MapColumnSteps, valid, unsure),
-                      _mm_set1_epi32(1)));
-    if (unsure) {
-      _mm_store_ps(angles, h);
-      for (; unsure != 0; unsure &= unsure - 1) {
-        const int k = std::countr_zero(static_cast<unsigned>(unsure));
-        map[k] = MapColumn(angles[k]);
-      }
-    }
-    std::memcpy(&Rows.U[row], map, sizeof(map));
-
+                      _mm_set1_epi32(1));
+    StoreMapFour(columns, h, unsure, MapColumn, &Rows.U[row]);
     const __m128 v = RampFour(Edge.V, stepsWide, firstStep, valid);
-    _mm_store_si128(
-        reinterpret_cast<__m128i*>(map),
+    const __m128i rows =
         _mm_sub_epi32(_mm_set1_epi32(MapRowBottom),
-                      NearestStepsFour(v, RowStepsPerRadian, MapRowSteps, valid, unsure)));
-    if (unsure) {
-      _mm_store_ps(angles, v);
-      for (; unsure != 0; unsure &= unsure - 1) {
-        const int k = std::countr_zero(static_cast<unsigned>(unsure));
-        map[k] = MapRow(angles[k]);
-      }
-    }
-    std::memcpy(&Rows.V[row], map, sizeof(map));
+                      NearestStepsFour(v, RowStepsPerRadian, MapRowSteps, valid, unsure));
+    StoreMapFour(rows, v, unsure, MapRow, &Rows.V[row]);
   }
 }
 

@@ -444,6 +444,44 @@ void CompareRandomLists() {
   }
 }
 
+// Small model triangles piled on one spot at one depth, so that each pixel
+// keeps the first triangle drawn there (a later one must be strictly
+// nearer). Every seventh has texture coordinates too large for the held
+// rows and is drawn as it is set up, at the same depth, so that it ties with
+// the held rows around it; and there are more rows than the fast filler
+// holds at once. Any row drawn out of list order shows as a different pixel.
+TEST(FastEngine, HeldModelRowsKeepListOrder) {
+  Lists& L = TestLists();
+  Random R(77);
+  FillRandomTextures(R, TestTexture());
+  SkyEnabled = false;
+  Zoom = 1.0f;
+  L.Model.Count = 2000;
+  for (int i = 0; i < L.Model.Count; ++i) {
+    float P[3][5];
+    // Texel coordinates from 1279 U, above 2^14 from U = 13 on.
+    const float Far = i % 7 == 3 ? 13.0f : 0.0f;
+    const float CentreX = Uniform(R, -4, 4), CentreY = Uniform(R, -4, 4);
+    for (auto& C : P) {
+      C[0] = CentreX + Uniform(R, -3, 3);
+      C[1] = CentreY + Uniform(R, -3, 3);
+      C[2] = 50.0f;
+      C[3] = Far + Uniform(R, 0, 1);
+      C[4] = Uniform(R, 0, 1);
+    }
+    L.Model.Items[i] = {P[0][0], P[0][1], P[0][2], P[0][3], P[0][4], P[1][0], P[1][1], P[1][2],
+                        P[1][3], P[1][4], P[2][0], P[2][1], P[2][2], P[2][3], P[2][4], 0};
+  }
+  SetCamera(0, 0, 0, 0, 0, 0);
+  ForEachKernels([&] {
+    TransformTriangles(L.Model);
+    InvDepthBuffer.fill(-1.0f);
+    ASSERT_TRUE(SameScreen([&](bool Reference) {
+      (Reference ? reference::DrawTriangles : DrawTriangles)(L.Model, TestTexture());
+    }));
+  });
+}
+
 // A view-space corner at depth Z whose projection lands near a half-integer
 // column and row, where the rounding must follow the extended quotient.
 void NearHalfPixel(Random& R, float Z, float (&Corner)[5]) {

@@ -257,10 +257,10 @@ namespace {
 constexpr std::int64_t ExactSpanWidthLimit = std::int64_t{1} << 15;
 
 struct ExactSpanTerms {
-  __m256 Threshold;  // 1/2 - Bound, rounded down
+  float Threshold = 0;  // 1/2 - Bound, rounded down
   bool Usable = false;
 
-  BROMMEL_AVX2_FMA explicit ExactSpanTerms(const ModelTriangle& C) : Threshold() {
+  BROMMEL_AVX2_FMA explicit ExactSpanTerms(const ModelTriangle& C) {
     // Tested without early exits: nearly every triangle passes. Also
     // refuses NaN and infinities.
     bool InRange = true;
@@ -287,7 +287,7 @@ struct ExactSpanTerms {
         static_cast<float>(0.5 - (0x1p-24 * 3.1 * 0x1p12 + 0x1p-30) - 0x1p-25);
     constexpr float LargeThreshold =
         static_cast<float>(0.5 - (0x1p-24 * 3.1 * 0x1p14 + 0x1p-30) - 0x1p-25);
-    Threshold = _mm256_set1_ps(Small ? SmallThreshold : LargeThreshold);
+    Threshold = Small ? SmallThreshold : LargeThreshold;
     Usable = true;
   }
 };
@@ -325,8 +325,8 @@ inline ModelSpan MakeModelSpan(std::int64_t Row, std::int64_t LeftX, std::int64_
 // One span of a triangle with usable exact terms, Width <= 2^15.
 [[gnu::always_inline]] BROMMEL_AVX2_FMA inline void DrawExactSpan(
     std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, float LeftA, float DeltaA,
-    float LeftB, float DeltaB, float LeftW, float RightW, const ExactSpanTerms& Terms,
-    CoverageRow* Covered, const ModelTexture& Texture) {
+    float LeftB, float DeltaB, float LeftW, float RightW, float Threshold, CoverageRow* Covered,
+    const ModelTexture& Texture) {
   const std::int64_t First = std::max<std::int64_t>(LeftX, 0);
   const std::int64_t Last = std::min<std::int64_t>(RightX, ScreenWidth - 1);
   const __m256 Width = _mm256_set1_ps(static_cast<float>(RightX - LeftX));
@@ -335,6 +335,7 @@ inline ModelSpan MakeModelSpan(std::int64_t Row, std::int64_t LeftX, std::int64_
   const __m256 Al = _mm256_set1_ps(LeftA), Da = _mm256_set1_ps(DeltaA);
   const __m256 Bl = _mm256_set1_ps(LeftB), Db = _mm256_set1_ps(DeltaB);
   const __m256 Magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  const __m256 Certified = _mm256_set1_ps(Threshold);
   const auto* Texels = reinterpret_cast<const int*>(Texture.data());
   constexpr auto TextureSize = static_cast<std::int32_t>(ModelTextureSize * ModelTextureSize);
   // Whole aligned blocks of eight columns, each read and written whole
@@ -368,8 +369,8 @@ inline ModelSpan MakeModelSpan(std::int64_t Row, std::int64_t LeftX, std::int64_
     const __m256i Ur = _mm256_cvtps_epi32(Qu), Vr = _mm256_cvtps_epi32(Qv);
     const __m256 OffU = _mm256_and_ps(_mm256_sub_ps(Qu, _mm256_cvtepi32_ps(Ur)), Magnitude);
     const __m256 OffV = _mm256_and_ps(_mm256_sub_ps(Qv, _mm256_cvtepi32_ps(Vr)), Magnitude);
-    const __m256 Certain = _mm256_and_ps(_mm256_cmp_ps(OffU, Terms.Threshold, _CMP_LT_OQ),
-                                         _mm256_cmp_ps(OffV, Terms.Threshold, _CMP_LT_OQ));
+    const __m256 Certain = _mm256_and_ps(_mm256_cmp_ps(OffU, Certified, _CMP_LT_OQ),
+                                         _mm256_cmp_ps(OffV, Certified, _CMP_LT_OQ));
     const __m256i Draw = _mm256_and_si256(Nearer, _mm256_castps_si256(Certain));
     // V * 1300 + U, |U|, |V| <= 2^14: V's low 16 bits times 1300 (the high
     // halves meet a zero).
@@ -395,6 +396,46 @@ inline ModelSpan MakeModelSpan(std::int64_t Row, std::int64_t LeftX, std::int64_
   }
 }
 
+// Held rows. The straight rows of exact triangles are held as they are set
+// up and drawn many at a time: setting up a row is a chain of divisions and
+// conversions, and so is drawing one, and kept apart neither waits behind the
+// other's latencies and branches. Rows are drawn in the order they were held,
+// and before any row that is not held, so every pixel meets its triangles in
+// list order. Each thread holds its own rows.
+struct HeldSpan {
+  std::int32_t Row, LeftX, RightX;
+  float LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Threshold;
+  CoverageRow* Covered;
+  const ModelTexture* Texture;
+};
+
+// Rows held at most (28 KB): enough for the rows of a few dozen triangles,
+// few enough to stay in the first-level cache while they are drawn.
+constexpr int HeldSpanLimit = 512;
+
+struct HeldSpans {
+  HeldSpan Items[HeldSpanLimit];
+  int Count;
+};
+thread_local HeldSpans Held;
+
+// Draws the held rows, in order, and empties the list.
+[[gnu::noinline]] BROMMEL_AVX2_FMA void DrawHeldSpans() {
+  HeldSpans& List = Held;
+  for (int i = 0; i < List.Count; ++i) {
+    const HeldSpan& S = List.Items[i];
+    DrawExactSpan(S.Row, S.LeftX, S.RightX, S.LeftA, S.DeltaA, S.LeftB, S.DeltaB, S.LeftW, S.RightW,
+                  S.Threshold, S.Covered, *S.Texture);
+  }
+  List.Count = 0;
+}
+
+inline void HoldSpan(const HeldSpan& Span) {
+  HeldSpans& List = Held;
+  List.Items[List.Count++] = Span;
+  if (List.Count == HeldSpanLimit) DrawHeldSpans();
+}
+
 // Row Row between the ends LeftX < RightX with their values: by the exact
 // span where the triangle's terms allow it, else by the certified span (or
 // the extended formulas for a width that is not an exact float). A single
@@ -405,7 +446,7 @@ BROMMEL_AVX2_FMA inline void DrawModelRow(std::int64_t Row, std::int64_t LeftX, 
                                           CoverageRow* Covered, const ModelTexture& Texture) {
   if (Exact.Usable && RightX - LeftX <= ExactSpanWidthLimit) {
     DrawExactSpan(Row, LeftX, RightX, LeftA, RightA - LeftA, LeftB, RightB - LeftB, LeftW, RightW,
-                  Exact, Covered, Texture);
+                  Exact.Threshold, Covered, Texture);
     return;
   }
   const ModelSpan Span = MakeModelSpan(Row, LeftX, RightX, LeftA, RightA - LeftA, LeftB,
@@ -759,11 +800,14 @@ inline bool FitsRowLanes(const ModelTriangle& C) {
       const int k = std::countr_zero(static_cast<unsigned>(Rest));
       CoverageRow* Marks = Covered.empty() ? nullptr : &Covered[Row + k];
       if ((Straight >> k) & 1) {
-        DrawExactSpan(Row + k, Lx[k], Rx[k], Left[0][k], Delta[0][k], Left[1][k], Delta[1][k],
-                      Left[2][k], RightW[k], Exact, Marks, Texture);
+        HoldSpan({static_cast<std::int32_t>(Row + k), Lx[k], Rx[k], Left[0][k], Delta[0][k],
+                  Left[1][k], Delta[1][k], Left[2][k], RightW[k], Exact.Threshold, Marks,
+                  &Texture});
         continue;
       }
-      // The row's values one by one; its columns are exact.
+      // The row's values one by one (its columns are exact), after the rows
+      // held before it.
+      DrawHeldSpans();
       float LongValue[3], ShortValue[3];
       SettleLane(L, k, C[0], C[2], Row + k, LongValue);
       SettleLane(S, k, C[From], C[To], Row + k, ShortValue);
@@ -804,6 +848,8 @@ BROMMEL_AVX2_FMA void FillModelAvx2(const ModelTriangle& C, const ModelTexture& 
     FillExactTriangle(C, First, Last, Exact, Texture, Covered);
     return;
   }
+  // These rows are drawn as they are set up, after the rows held before them.
+  DrawHeldSpans();
   const EdgeTerms Long(C[0], C[2]);
   IntegerEdge LongX(C[0].X, C[2].X, C[2].Y - C[0].Y, First - C[0].Y);
   std::int64_t Row = First;
@@ -821,6 +867,10 @@ BROMMEL_AVX2_FMA void FillModelAvx2(const ModelTriangle& C, const ModelTexture& 
     FillRows(Long, LongX, Row - C[0].Y, Short, ShortX, Row - C[1].Y, Row, Last, Exact, Texture,
              Covered);
   }
+}
+
+void FinishModelAvx2() {
+  DrawHeldSpans();
 }
 
 // ------------------------------------------------------------------ transform

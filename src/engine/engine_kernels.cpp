@@ -10,16 +10,17 @@ namespace brommel {
 namespace kernels {
 namespace {
 
-constexpr KernelTable PortableKernels = {WalkSkyPortable,        FillModelPortable,
-                                         TransformModelPortable, TransformSkyPortable,
-                                         ScreenModelPortable,    ScreenSkyPortable};
+constexpr KernelTable PortableKernels = {
+    WalkSkyPortable,      FillModelPortable,   FinishModelPortable, TransformModelPortable,
+    TransformSkyPortable, ScreenModelPortable, ScreenSkyPortable};
 constexpr KernelTable Avx2Kernels = {
-    WalkSkyAvx2,           FillModelAvx2,   TransformModelBatchAvx2,
+    WalkSkyAvx2,           FillModelAvx2,   FinishModelAvx2, TransformModelBatchAvx2,
     TransformSkyBatchAvx2, ScreenModelAvx2, ScreenSkyAvx2};
 // The AVX2 set with the transform eight triangles at a time in 512-bit
 // lanes and the screening compiled for 32 vector registers.
-constexpr KernelTable Avx512Kernels = {WalkSkyAvx2,        FillModelAvx2,     TransformModelAvx512,
-                                       TransformSkyAvx512, ScreenModelAvx512, ScreenSkyAvx512};
+constexpr KernelTable Avx512Kernels = {WalkSkyAvx2,          FillModelAvx2,      FinishModelAvx2,
+                                       TransformModelAvx512, TransformSkyAvx512, ScreenModelAvx512,
+                                       ScreenSkyAvx512};
 
 }  // namespace
 

@@ -115,11 +115,16 @@ struct ModelVertex {
 using ModelTriangle = std::array<ModelVertex, 3>;
 
 // Draws the triangle's rows within Band; marks drawn pixels in Covered (one
-// row each) unless it is empty.
+// row each) unless it is empty. A filler may hold rows back and draw them
+// with later triangles' rows, in the order given: its FinishModel draws all
+// it holds on the calling thread, and must be called before anything else
+// reads or writes the frame, the depths or Covered.
 void FillModelPortable(const ModelTriangle& Corners, const ModelTexture& Texture,
                        std::span<CoverageRow> Covered, RowBand Band);
 void FillModelAvx2(const ModelTriangle& Corners, const ModelTexture& Texture,
                    std::span<CoverageRow> Covered, RowBand Band);
+void FinishModelPortable();
+void FinishModelAvx2();
 
 // The view rotation (ViewMatrix) in double precision and the camera position.
 // Each rotated coordinate (M0 dx + M1 dy) + M2 dz, summed in double precision,
@@ -203,6 +208,7 @@ static_assert(MaxTriangles % BatchSize == 0);
 struct KernelTable {
   decltype(&WalkSkyPortable) WalkSky;
   decltype(&FillModelPortable) FillModel;
+  decltype(&FinishModelPortable) FinishModel;
   decltype(&TransformModelPortable) TransformModel;
   decltype(&TransformSkyPortable) TransformSky;
   decltype(&ScreenModelPortable) ScreenModel;

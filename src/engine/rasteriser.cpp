@@ -763,6 +763,7 @@ void DrawModel(const TriangleList& List, const ModelTexture& Texture, Coverage* 
       kernels::Active.FillModel(Batch.Model[Lane], Texture, Rows, Band);
     }
   }
+  kernels::Active.FinishModel();
 }
 
 // The model is drawn first: the sky never reads the frame or the depths and
@@ -831,6 +832,7 @@ void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std
   std::array<ModelCorner, 3> Corners = {
       {{X1, Y1, W1, U1, V1}, {X2, Y2, W2, U2, V2}, {X3, Y3, W3, U3, V3}}};
   FillModel(Corners, Texture, nullptr, kernels::WholeScreen);
+  kernels::Active.FinishModel();
 }
 
 namespace kernels {
@@ -899,6 +901,9 @@ void FillModelPortable(const ModelTriangle& Corners, const ModelTexture& Texture
         DrawModelSpan(Row, LeftEdge->Point(LeftX), RightEdge->Point(RightX), Texture, Covered);
       });
 }
+
+// The portable filler draws every row as it goes.
+void FinishModelPortable() {}
 
 void DrawModelSpanPortable(const ModelSpan& Span, const ModelTexture& Texture) {
   const ModelSpanSetup Setup(Span);

@@ -1,9 +1,10 @@
 // AVX2 kernels of the fast engine, chosen at run time. They write exactly what
 // the portable ones write: the sky walk uses the exact constant step of a
 // float sum within one binade; the model rows take their edge values four rows
-// at a time and their pixels eight at a time, certifying every value against
-// a bound and handing what they cannot certify to the exact per-value code;
-// the view transform turns a corner's three coordinates at once.
+// at a time and their pixels eight at a time (sixteen in the AVX-512 set),
+// certifying every value against a bound and handing what they cannot
+// certify to the exact per-value code; the view transform turns a corner's
+// three coordinates at once.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -20,10 +21,16 @@
 #include "engine/sky_walk_avx2.h"
 #include "engine/triangle_formulas.h"
 
+// GCC 12 takes the undefined start values inside the AVX-512 conversion
+// intrinsics for uninitialised variables.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #define BROMMEL_AVX2 __attribute__((target("avx2")))
 // The model rows also use fused multiply-adds (every processor with AVX2 has
 // them; the AVX2 kernels are chosen only where both are present).
 #define BROMMEL_AVX2_FMA __attribute__((target("avx2,fma")))
+// The AVX-512 set draws held model rows sixteen columns at a time.
+#define BROMMEL_AVX512 __attribute__((target("avx2,fma,avx512f,avx512vl,avx512dq,avx512bw")))
 
 namespace brommel::kernels {
 namespace {
@@ -419,8 +426,72 @@ struct HeldSpans {
 };
 thread_local HeldSpans Held;
 
+// One span of an exact triangle as DrawExactSpan draws it, sixteen columns
+// at a time in aligned blocks of sixteen (most spans then take one block).
+// Must match DrawExactSpan: the same values, rounded the same way, with the
+// same lanes left to DrawExactSpanPixel.
+[[gnu::always_inline]] BROMMEL_AVX512 inline void DrawExactSpanAvx512(
+    std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, float LeftA, float DeltaA,
+    float LeftB, float DeltaB, float LeftW, float RightW, float Threshold, CoverageRow* Covered,
+    const ModelTexture& Texture) {
+  constexpr int Wide = 16;
+  const std::int64_t First = std::max<std::int64_t>(LeftX, 0);
+  const std::int64_t Last = std::min<std::int64_t>(RightX, ScreenWidth - 1);
+  const __m512 Width = _mm512_set1_ps(static_cast<float>(RightX - LeftX));
+  const __m512 Wl = _mm512_set1_ps(LeftW);
+  const __m512 Dw = _mm512_set1_ps(RightW - LeftW);  // exact
+  const __m512 Al = _mm512_set1_ps(LeftA), Da = _mm512_set1_ps(DeltaA);
+  const __m512 Bl = _mm512_set1_ps(LeftB), Db = _mm512_set1_ps(DeltaB);
+  const __m512 Certified = _mm512_set1_ps(Threshold);
+  const auto* Texels = reinterpret_cast<const int*>(Texture.data());
+  constexpr auto TextureSize = static_cast<std::int32_t>(ModelTextureSize * ModelTextureSize);
+  const std::int64_t RowStart = Row * ScreenWidth;
+  const __m512i LaneNumbers =
+      _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i BeforeFirst = _mm512_set1_epi32(static_cast<std::int32_t>(First - 1));
+  const __m512i AfterLast = _mm512_set1_epi32(static_cast<std::int32_t>(Last + 1));
+  const __m512i FromLeft =
+      _mm512_sub_epi32(LaneNumbers, _mm512_set1_epi32(static_cast<std::int32_t>(LeftX)));
+  for (std::int64_t Block = First & ~std::int64_t{Wide - 1}; Block <= Last; Block += Wide) {
+    const __m512i Block16 = _mm512_set1_epi32(static_cast<std::int32_t>(Block));
+    const __m512i X = _mm512_add_epi32(Block16, LaneNumbers);
+    const __mmask16 Valid =
+        _mm512_cmpgt_epi32_mask(X, BeforeFirst) & _mm512_cmpgt_epi32_mask(AfterLast, X);
+    const __m512i Column = _mm512_add_epi32(Block16, FromLeft);
+    const __m512 S = _mm512_div_ps(_mm512_cvtepi32_ps(Column), Width);
+    const __m512 W = _mm512_fmadd_ps(Dw, S, Wl);
+    float* Depth = &InvDepthBuffer[RowStart + Block];
+    const __m512 Stored = _mm512_load_ps(Depth);
+    const __mmask16 Nearer = _mm512_mask_cmp_ps_mask(Valid, Stored, W, _CMP_LT_OQ);
+    if (Nearer == 0) continue;
+    const __m512 Reciprocal = _mm512_div_ps(_mm512_set1_ps(1.0f), W);
+    const __m512 Qu = _mm512_mul_ps(_mm512_fmadd_ps(Da, S, Al), Reciprocal);
+    const __m512 Qv = _mm512_mul_ps(_mm512_fmadd_ps(Db, S, Bl), Reciprocal);
+    const __m512i Ur = _mm512_cvtps_epi32(Qu), Vr = _mm512_cvtps_epi32(Qv);
+    const __m512 OffU = _mm512_abs_ps(_mm512_sub_ps(Qu, _mm512_cvtepi32_ps(Ur)));
+    const __m512 OffV = _mm512_abs_ps(_mm512_sub_ps(Qv, _mm512_cvtepi32_ps(Vr)));
+    const __mmask16 Draw = _mm512_mask_cmp_ps_mask(
+        _mm512_mask_cmp_ps_mask(Nearer, OffU, Certified, _CMP_LT_OQ), OffV, Certified, _CMP_LT_OQ);
+    const __m512i Index =
+        _mm512_add_epi32(_mm512_madd_epi16(Vr, _mm512_set1_epi32(ModelTextureSize)), Ur);
+    const __m512i Clamped = _mm512_min_epi32(_mm512_max_epi32(Index, _mm512_setzero_si512()),
+                                             _mm512_set1_epi32(TextureSize - 1));
+    const __m512i Texel =
+        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Draw, Clamped, Texels, 4);
+    auto* Pixels = reinterpret_cast<__m512i*>(&FrameBuffer[RowStart + Block]);
+    _mm512_store_si512(Pixels, _mm512_mask_blend_epi32(Draw, _mm512_load_si512(Pixels), Texel));
+    _mm512_store_ps(Depth, _mm512_mask_blend_ps(Draw, Stored, W));
+    // A block of sixteen lies within one word of the marks.
+    if (Covered) (*Covered)[Block >> 6] |= std::uint64_t{Draw} << (Block & 63);
+    for (auto Rest = static_cast<std::uint32_t>(Nearer & ~Draw); Rest != 0; Rest &= Rest - 1) {
+      DrawExactSpanPixel(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered,
+                         Block + std::countr_zero(Rest), Texture);
+    }
+  }
+}
+
 // Draws the held rows, in order, and empties the list.
-[[gnu::noinline]] BROMMEL_AVX2_FMA void DrawHeldSpans() {
+[[gnu::noinline]] BROMMEL_AVX2_FMA void DrawHeldSpansAvx2() {
   HeldSpans& List = Held;
   for (int i = 0; i < List.Count; ++i) {
     const HeldSpan& S = List.Items[i];
@@ -429,11 +500,25 @@ thread_local HeldSpans Held;
   }
   List.Count = 0;
 }
+[[gnu::noinline]] BROMMEL_AVX512 void DrawHeldSpansAvx512() {
+  HeldSpans& List = Held;
+  for (int i = 0; i < List.Count; ++i) {
+    const HeldSpan& S = List.Items[i];
+    DrawExactSpanAvx512(S.Row, S.LeftX, S.RightX, S.LeftA, S.DeltaA, S.LeftB, S.DeltaB, S.LeftW,
+                        S.RightW, S.Threshold, S.Covered, *S.Texture);
+  }
+  List.Count = 0;
+}
 
+// The routine that draws held rows: the filler's set-up takes it as a
+// template argument, so that each kernel set draws with its own.
+using HeldDrawer = void (*)();
+
+template <HeldDrawer DrawHeld>
 inline void HoldSpan(const HeldSpan& Span) {
   HeldSpans& List = Held;
   List.Items[List.Count++] = Span;
-  if (List.Count == HeldSpanLimit) DrawHeldSpans();
+  if (List.Count == HeldSpanLimit) DrawHeld();
 }
 
 // Row Row between the ends LeftX < RightX with their values: by the exact
@@ -754,6 +839,7 @@ inline bool FitsRowLanes(const ModelTriangle& C) {
 // Rows First..Last of an exact triangle between the long edge (from corner
 // 0 to corner 2) and the short edge from corner From to corner To, four at a
 // time.
+template <HeldDrawer DrawHeld>
 [[gnu::always_inline]] BROMMEL_AVX2_FMA inline void FillExactRows(
     const LaneEdge& Long, const LaneEdge& Short, const ModelTriangle& C, int From, int To,
     std::int64_t First, std::int64_t Last, const ExactSpanTerms& Exact, const ModelTexture& Texture,
@@ -800,14 +886,14 @@ inline bool FitsRowLanes(const ModelTriangle& C) {
       const int k = std::countr_zero(static_cast<unsigned>(Rest));
       CoverageRow* Marks = Covered.empty() ? nullptr : &Covered[Row + k];
       if ((Straight >> k) & 1) {
-        HoldSpan({static_cast<std::int32_t>(Row + k), Lx[k], Rx[k], Left[0][k], Delta[0][k],
-                  Left[1][k], Delta[1][k], Left[2][k], RightW[k], Exact.Threshold, Marks,
-                  &Texture});
+        HoldSpan<DrawHeld>({static_cast<std::int32_t>(Row + k), Lx[k], Rx[k], Left[0][k],
+                            Delta[0][k], Left[1][k], Delta[1][k], Left[2][k], RightW[k],
+                            Exact.Threshold, Marks, &Texture});
         continue;
       }
       // The row's values one by one (its columns are exact), after the rows
       // held before it.
-      DrawHeldSpans();
+      DrawHeld();
       float LongValue[3], ShortValue[3];
       SettleLane(L, k, C[0], C[2], Row + k, LongValue);
       SettleLane(S, k, C[From], C[To], Row + k, ShortValue);
@@ -821,6 +907,7 @@ inline bool FitsRowLanes(const ModelTriangle& C) {
 
 // Rows First..Last of an exact triangle: those down to the middle corner
 // against its upper short edge, the rest against the lower one.
+template <HeldDrawer DrawHeld>
 BROMMEL_AVX2_FMA void FillExactTriangle(const ModelTriangle& C, std::int64_t First,
                                         std::int64_t Last, const ExactSpanTerms& Exact,
                                         const ModelTexture& Texture,
@@ -829,27 +916,32 @@ BROMMEL_AVX2_FMA void FillExactTriangle(const ModelTriangle& C, std::int64_t Fir
   const LaneEdge Long(C[0], C[2], Grains[0], Grains[2]);
   if (First <= C[1].Y) {
     const LaneEdge Upper(C[0], C[1], Grains[0], Grains[1]);
-    FillExactRows(Long, Upper, C, 0, 1, First, std::min(C[1].Y, Last), Exact, Texture, Covered);
+    FillExactRows<DrawHeld>(Long, Upper, C, 0, 1, First, std::min(C[1].Y, Last), Exact, Texture,
+                            Covered);
   }
   if (Last > C[1].Y) {
     const LaneEdge Lower(C[1], C[2], Grains[1], Grains[2]);
-    FillExactRows(Long, Lower, C, 1, 2, std::max(C[1].Y + 1, First), Last, Exact, Texture, Covered);
+    FillExactRows<DrawHeld>(Long, Lower, C, 1, 2, std::max(C[1].Y + 1, First), Last, Exact, Texture,
+                            Covered);
   }
 }
 
 }  // namespace
 
-BROMMEL_AVX2_FMA void FillModelAvx2(const ModelTriangle& C, const ModelTexture& Texture,
-                                    std::span<CoverageRow> Covered, RowBand Band) {
+namespace {
+
+template <HeldDrawer DrawHeld>
+BROMMEL_AVX2_FMA void FillModel(const ModelTriangle& C, const ModelTexture& Texture,
+                                std::span<CoverageRow> Covered, RowBand Band) {
   const ExactSpanTerms Exact(C);
   const std::int64_t First = std::max<std::int64_t>(C[0].Y, Band.Top);
   const std::int64_t Last = std::min<std::int64_t>(C[2].Y, Band.Bottom);
   if (Exact.Usable && FitsRowLanes(C)) {
-    FillExactTriangle(C, First, Last, Exact, Texture, Covered);
+    FillExactTriangle<DrawHeld>(C, First, Last, Exact, Texture, Covered);
     return;
   }
   // These rows are drawn as they are set up, after the rows held before them.
-  DrawHeldSpans();
+  DrawHeld();
   const EdgeTerms Long(C[0], C[2]);
   IntegerEdge LongX(C[0].X, C[2].X, C[2].Y - C[0].Y, First - C[0].Y);
   std::int64_t Row = First;
@@ -869,8 +961,21 @@ BROMMEL_AVX2_FMA void FillModelAvx2(const ModelTriangle& C, const ModelTexture& 
   }
 }
 
+}  // namespace
+
+void FillModelAvx2(const ModelTriangle& C, const ModelTexture& Texture,
+                   std::span<CoverageRow> Covered, RowBand Band) {
+  FillModel<DrawHeldSpansAvx2>(C, Texture, Covered, Band);
+}
 void FinishModelAvx2() {
-  DrawHeldSpans();
+  DrawHeldSpansAvx2();
+}
+void FillModelAvx512(const ModelTriangle& C, const ModelTexture& Texture,
+                     std::span<CoverageRow> Covered, RowBand Band) {
+  FillModel<DrawHeldSpansAvx512>(C, Texture, Covered, Band);
+}
+void FinishModelAvx512() {
+  DrawHeldSpansAvx512();
 }
 
 // ------------------------------------------------------------------ transform

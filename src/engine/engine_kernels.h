@@ -123,8 +123,11 @@ void FillModelPortable(const ModelTriangle& Corners, const ModelTexture& Texture
                        std::span<CoverageRow> Covered, RowBand Band);
 void FillModelAvx2(const ModelTriangle& Corners, const ModelTexture& Texture,
                    std::span<CoverageRow> Covered, RowBand Band);
+void FillModelAvx512(const ModelTriangle& Corners, const ModelTexture& Texture,
+                     std::span<CoverageRow> Covered, RowBand Band);
 void FinishModelPortable();
 void FinishModelAvx2();
+void FinishModelAvx512();
 
 // The view rotation (ViewMatrix) in double precision and the camera position.
 // Each rotated coordinate (M0 dx + M1 dy) + M2 dz, summed in double precision,

@@ -318,15 +318,22 @@ inline ModelSpan MakeModelSpan(std::int64_t Row, std::int64_t LeftX, std::int64_
           Covered};
 }
 
-// A lane of an exact span that could not be certified: the pixel by the
-// exact per-pixel rules.
-[[gnu::noinline]] void DrawExactSpanPixel(std::int64_t Row, std::int64_t LeftX, std::int64_t RightX,
-                                          float LeftA, float DeltaA, float LeftB, float DeltaB,
-                                          float LeftW, float RightW, CoverageRow* Covered,
-                                          std::int64_t X, const ModelTexture& Texture) {
-  DrawModelPixel(
-      MakeModelSpan(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered), X,
-      Texture);
+// The lanes Lanes of the block at column Block of an exact span, nearer than
+// the stored depths but not certified: each pixel by the exact per-pixel
+// rules. The caller has already written these lanes' depths (their W, which
+// the exact rules give too); each is first put back to Before, the depth the
+// pixel had, so that the exact rules meet it as they would have.
+[[gnu::noinline]] void DrawExactSpanPixels(
+    std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, float LeftA, float DeltaA,
+    float LeftB, float DeltaB, float LeftW, float RightW, CoverageRow* Covered, std::int64_t Block,
+    std::uint32_t Lanes, float* Depth, std::span<const float> Before, const ModelTexture& Texture) {
+  const ModelSpan Span =
+      MakeModelSpan(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered);
+  for (; Lanes != 0; Lanes &= Lanes - 1) {
+    const int Lane = std::countr_zero(Lanes);
+    Depth[Lane] = Before[static_cast<std::size_t>(Lane)];
+    DrawModelPixel(Span, Block + Lane, Texture);
+  }
 }
 
 // One span of a triangle with usable exact terms, Width <= 2^15.
@@ -389,16 +396,19 @@ inline ModelSpan MakeModelSpan(std::int64_t Row, std::int64_t LeftX, std::int64_
         _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, Clamped, Draw, 4);
     auto* Pixels = reinterpret_cast<__m256i*>(&FrameBuffer[RowStart + Block]);
     _mm256_storeu_si256(Pixels, _mm256_blendv_epi8(_mm256_loadu_si256(Pixels), Texel, Draw));
-    _mm256_storeu_ps(Depth, _mm256_blendv_ps(Stored, W, _mm256_castsi256_ps(Draw)));
+    // Every nearer lane ends up drawn with this W, by the lanes above or by
+    // the exact pixel below: its depth and mark are written now, so that
+    // the next span on this block waits only for W, not for the texel.
+    _mm256_storeu_ps(Depth, _mm256_blendv_ps(Stored, W, _mm256_castsi256_ps(Nearer)));
+    const auto NearerLanes =
+        static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Nearer)));
+    if (Covered) MarkEight(*Covered, Block, NearerLanes);
     const auto Drawn = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Draw)));
-    if (Covered) MarkEight(*Covered, Block, Drawn);
-    auto Rest =
-        static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Nearer))) & ~Drawn;
-    while (Rest != 0) {
-      const int Lane = std::countr_zero(Rest);
-      Rest &= Rest - 1;
-      DrawExactSpanPixel(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered,
-                         Block + Lane, Texture);
+    if (const std::uint32_t Rest = NearerLanes & ~Drawn; Rest != 0) {
+      alignas(32) float Before[Lanes];
+      _mm256_store_ps(Before, Stored);
+      DrawExactSpanPixels(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered,
+                          Block, Rest, Depth, Before, Texture);
     }
   }
 }
@@ -429,7 +439,7 @@ thread_local HeldSpans Held;
 // One span of an exact triangle as DrawExactSpan draws it, sixteen columns
 // at a time in aligned blocks of sixteen (most spans then take one block).
 // Must match DrawExactSpan: the same values, rounded the same way, with the
-// same lanes left to DrawExactSpanPixel.
+// same lanes left to DrawExactSpanPixels.
 [[gnu::always_inline]] BROMMEL_AVX512 inline void DrawExactSpanAvx512(
     std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, float LeftA, float DeltaA,
     float LeftB, float DeltaB, float LeftW, float RightW, float Threshold, CoverageRow* Covered,
@@ -480,12 +490,15 @@ thread_local HeldSpans Held;
         _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Draw, Clamped, Texels, 4);
     auto* Pixels = reinterpret_cast<__m512i*>(&FrameBuffer[RowStart + Block]);
     _mm512_store_si512(Pixels, _mm512_mask_blend_epi32(Draw, _mm512_load_si512(Pixels), Texel));
-    _mm512_store_ps(Depth, _mm512_mask_blend_ps(Draw, Stored, W));
+    // Depths and marks of every nearer lane, as DrawExactSpan writes them.
+    _mm512_store_ps(Depth, _mm512_mask_blend_ps(Nearer, Stored, W));
     // A block of sixteen lies within one word of the marks.
-    if (Covered) (*Covered)[Block >> 6] |= std::uint64_t{Draw} << (Block & 63);
-    for (auto Rest = static_cast<std::uint32_t>(Nearer & ~Draw); Rest != 0; Rest &= Rest - 1) {
-      DrawExactSpanPixel(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered,
-                         Block + std::countr_zero(Rest), Texture);
+    if (Covered) (*Covered)[Block >> 6] |= std::uint64_t{Nearer} << (Block & 63);
+    if (const auto Rest = static_cast<std::uint32_t>(Nearer & ~Draw); Rest != 0) {
+      alignas(64) float Before[Wide];
+      _mm512_store_ps(Before, Stored);
+      DrawExactSpanPixels(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered,
+                          Block, Rest, Depth, Before, Texture);
     }
   }
 }

@@ -444,42 +444,62 @@ void CompareRandomLists() {
   }
 }
 
-// Small model triangles piled on one spot at one depth, so that each pixel
-// keeps the first triangle drawn there (a later one must be strictly
-// nearer). Every seventh has texture coordinates too large for the held
-// rows and is drawn as it is set up, at the same depth, so that it ties with
-// the held rows around it; and there are more rows than the fast filler
-// holds at once. Any row drawn out of list order shows as a different pixel.
-TEST(FastEngine, HeldModelRowsKeepListOrder) {
-  Lists& L = TestLists();
-  Random R(77);
-  FillRandomTextures(R, TestTexture());
-  SkyEnabled = false;
-  Zoom = 1.0f;
-  L.Model.Count = 2000;
-  for (int i = 0; i < L.Model.Count; ++i) {
+// A pile of small triangles on one spot at depth 50, the centre of each
+// within 4 of (X, 0), with texture coordinates U in [Far, Far + 1) for
+// every Every-th triangle (from the third) and in [0, 1) for the others.
+void PileTriangles(Random& R, TriangleList& List, int Count, float X, int Every, float Far) {
+  List.Count = Count;
+  for (int i = 0; i < Count; ++i) {
     float P[3][5];
-    // Texel coordinates from 1279 U, above 2^14 from U = 13 on.
-    const float Far = i % 7 == 3 ? 13.0f : 0.0f;
-    const float CentreX = Uniform(R, -4, 4), CentreY = Uniform(R, -4, 4);
+    const float Offset = i % Every == 3 ? Far : 0.0f;
+    const float CentreX = X + Uniform(R, -4, 4), CentreY = Uniform(R, -4, 4);
     for (auto& C : P) {
       C[0] = CentreX + Uniform(R, -3, 3);
       C[1] = CentreY + Uniform(R, -3, 3);
       C[2] = 50.0f;
-      C[3] = Far + Uniform(R, 0, 1);
+      C[3] = Offset + Uniform(R, 0, 1);
       C[4] = Uniform(R, 0, 1);
     }
-    L.Model.Items[i] = {P[0][0], P[0][1], P[0][2], P[0][3], P[0][4], P[1][0], P[1][1], P[1][2],
-                        P[1][3], P[1][4], P[2][0], P[2][1], P[2][2], P[2][3], P[2][4], 0};
+    List.Items[i] = {P[0][0], P[0][1], P[0][2], P[0][3], P[0][4], P[1][0], P[1][1], P[1][2],
+                     P[1][3], P[1][4], P[2][0], P[2][1], P[2][2], P[2][3], P[2][4], 0};
+  }
+}
+
+// Rows the fast fillers hold back and draw later must keep list order.
+// Model: small triangles piled at one depth, so that each pixel keeps the
+// first triangle drawn there (a later one must be strictly nearer); every
+// seventh has texture coordinates too large for the held rows (texel
+// coordinates 1279 U above 2^14) and is drawn as it is set up, tying with
+// the held rows around it. Sky, beside it: a later triangle replaces an
+// earlier one; every seventh starts its texel walks beyond 2^16 (drawn at
+// once, row by row) and every eleventh lies beyond the packed walks'
+// 2^20 (drawn at once, whole). Both piles hold more rows than the fillers
+// hold at once. Any row drawn out of order shows as a different pixel.
+TEST(FastEngine, HeldRowsKeepListOrder) {
+  Lists& L = TestLists();
+  Random R(77);
+  FillRandomTextures(R, TestTexture());
+  Zoom = 1.0f;
+  PileTriangles(R, L.Model, 2000, -15, 7, 13.0f);
+  PileTriangles(R, SkyList, 3000, 15, 7, 60.0f);
+  for (int i = 10; i < SkyList.Count; i += 11) {
+    for (float* U : {&SkyList.Items[i].U1, &SkyList.Items[i].U2, &SkyList.Items[i].U3}) {
+      *U += 900.0f;
+    }
   }
   SetCamera(0, 0, 0, 0, 0, 0);
-  ForEachKernels([&] {
-    TransformTriangles(L.Model);
-    InvDepthBuffer.fill(-1.0f);
-    ASSERT_TRUE(SameScreen([&](bool Reference) {
-      (Reference ? reference::DrawTriangles : DrawTriangles)(L.Model, TestTexture());
-    }));
-  });
+  for (const bool Sky : {false, true}) {
+    SkyEnabled = Sky;
+    ForEachKernels([&] {
+      TransformTriangles(L.Model);
+      InvDepthBuffer.fill(-1.0f);
+      ASSERT_TRUE(SameScreen([&](bool Reference) {
+        (Reference ? reference::DrawTriangles : DrawTriangles)(L.Model, TestTexture());
+      })) << (Sky ? "with the sky" : "without the sky");
+    });
+  }
+  SkyEnabled = false;
+  SkyList.Count = 0;
 }
 
 // A view-space corner at depth Z whose projection lands near a half-integer

@@ -416,6 +416,37 @@ struct QueuedSkyWalk {
   std::int32_t Row, First, Count;
 };
 
+// Sky walks held across triangles and walked many at a time, so that the
+// set-up of rows and their walks do not wait on each other. They are walked
+// in the order they were queued (a later triangle's pixel replaces an
+// earlier one's), before any sky row that is drawn another way, and at the
+// end of DrawSky and FillSkyTriangle. Each thread holds its own.
+//
+// Walks held at most (48 KB): more than the rows of any one triangle (at
+// most ScreenHeight), so that a triangle's rows always fit after a walk.
+constexpr std::size_t HeldSkyLimit = 1024;
+static_assert(HeldSkyLimit >= ScreenHeight);
+struct HeldSkyWalks {
+  std::array<QueuedSkyWalk, HeldSkyLimit> Items;
+  std::size_t Count;
+};
+thread_local HeldSkyWalks HeldSky;
+
+__attribute__((target("avx2"))) [[gnu::noinline]] void WalkHeldSky() {
+  HeldSkyWalks& List = HeldSky;
+  for (std::size_t i = 0; i < List.Count; ++i) {
+    const QueuedSkyWalk& W = List.Items[i];
+    kernels::sky::WalkSpan(W.Row, W.First, W.Count, _mm_movelh_ps(W.Walk, W.Walk),
+                           _mm_movehl_ps(W.Walk, W.Walk), W.Coverage);
+  }
+  List.Count = 0;
+}
+// Walks what is held; callable from code not built for AVX2 (nothing is
+// held unless the AVX2 walk is in use).
+inline void FinishSky() {
+  if (HeldSky.Count != 0) WalkHeldSky();
+}
+
 // One row of an AVX2-filled sky triangle, as DrawSkySpan sets it up (the
 // widths and texel deltas are exact floats, so each step is one float
 // division of them): queued in Walk when the AVX2 walk takes it (true),
@@ -474,6 +505,7 @@ BROMMEL_SKY_AVX2 inline bool QueueSkyRow(std::int64_t Row, __m128i A, __m128i B,
             static_cast<std::int32_t>(Last - First + 1)};
     return true;
   }
+  FinishSky();
   DrawSkySpanFrom(Row, First, Last, _mm_cvtss_f32(S), _mm_cvtss_f32(_mm_movehdup_ps(S)),
                   _mm_cvtss_f32(D), _mm_cvtss_f32(_mm_movehdup_ps(D)),
                   Covered ? &(*Covered)[Row] : nullptr);
@@ -481,15 +513,16 @@ BROMMEL_SKY_AVX2 inline bool QueueSkyRow(std::int64_t Row, __m128i A, __m128i B,
 }
 
 // The rows of a sorted sky triangle within Band (see ScanRows), for
-// triangles that fit the packed walks: the rows' spans are set up first and
-// walked afterwards (each row writes its own pixels, so the order of the
-// rows does not matter), so that neither loop holds the other's values.
+// triangles that fit the packed walks: the rows' spans are set up and held
+// (see HeldSkyWalks), and walked later with other triangles' rows.
 __attribute__((target("avx2"))) void FillSkyAvx2(const std::array<SkyCorner, 3>& C,
                                                  const Coverage* Covered, kernels::RowBand Band) {
   const std::int64_t First = std::max<std::int64_t>(C[0].Y, Band.Top);
   const std::int64_t Last = std::min<std::int64_t>(C[2].Y, Band.Bottom);
-  std::array<QueuedSkyWalk, ScreenHeight> Walks;  // one per row of the band at most
-  std::size_t Queued = 0;
+  HeldSkyWalks& List = HeldSky;
+  if (List.Count + static_cast<std::size_t>(Last - First + 1) > HeldSkyLimit) WalkHeldSky();
+  auto& Walks = List.Items;
+  std::size_t& Queued = List.Count;
   PackedSkyEdge Long(C[0], C[2], First - C[0].Y);
   std::int64_t Row = First;
   if (Row <= C[1].Y) {
@@ -508,11 +541,6 @@ __attribute__((target("avx2"))) void FillSkyAvx2(const std::array<SkyCorner, 3>&
       Short.Advance();
     }
   }
-  for (std::size_t i = 0; i < Queued; ++i) {
-    const QueuedSkyWalk& W = Walks[i];
-    kernels::sky::WalkSpan(W.Row, W.First, W.Count, _mm_movelh_ps(W.Walk, W.Walk),
-                           _mm_movehl_ps(W.Walk, W.Walk), W.Coverage);
-  }
 }
 
 void FillSky(std::array<SkyCorner, 3>& Corners, const Coverage* Covered, kernels::RowBand Band) {
@@ -523,6 +551,7 @@ void FillSky(std::array<SkyCorner, 3>& Corners, const Coverage* Covered, kernels
     FillSkyAvx2(Corners, Covered, Band);
     return;
   }
+  FinishSky();
   ScanRows<SkyEdge>(Corners, Band,
                     [Covered](std::int64_t Row, const SkyEdge& Long, const SkyEdge& Short) {
                       DrawSkySpan(Row, Long.Point(), Short.Point(), Covered);
@@ -743,6 +772,7 @@ void DrawSky(const Coverage* Covered, kernels::RowBand Band) {
       FillSky(Corners, Covered, Band);
     }
   }
+  FinishSky();
 }
 
 void DrawModel(const TriangleList& List, const ModelTexture& Texture, Coverage* Covered,
@@ -823,6 +853,7 @@ void FillSkyTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int
                      std::int32_t U2, std::int32_t V2, std::int32_t U3, std::int32_t V3) {
   std::array<SkyCorner, 3> Corners = {{{X1, Y1, U1, V1}, {X2, Y2, U2, V2}, {X3, Y3, U3, V3}}};
   FillSky(Corners, nullptr, kernels::WholeScreen);
+  FinishSky();
 }
 
 void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,

@@ -432,7 +432,7 @@ struct HeldSkyWalks {
 };
 thread_local HeldSkyWalks HeldSky;
 
-__attribute__((target("avx2"))) [[gnu::noinline]] void WalkHeldSky() {
+[[gnu::noinline]] __attribute__((target("avx2"))) void WalkHeldSky() {
   HeldSkyWalks& List = HeldSky;
   for (std::size_t i = 0; i < List.Count; ++i) {
     const QueuedSkyWalk& W = List.Items[i];

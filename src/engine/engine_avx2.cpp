@@ -939,10 +939,6 @@ BROMMEL_AVX2_FMA void FillExactTriangle(const ModelTriangle& C, std::int64_t Fir
   }
 }
 
-}  // namespace
-
-namespace {
-
 template <HeldDrawer DrawHeld>
 BROMMEL_AVX2_FMA void FillModel(const ModelTriangle& C, const ModelTexture& Texture,
                                 std::span<CoverageRow> Covered, RowBand Band) {

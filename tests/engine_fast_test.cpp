@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/camera.h"
+#include "engine/engine_kernels.h"
 #include "engine/rasteriser.h"
 #include "state/engine_state.h"
 #include "state/frame.h"
@@ -500,6 +501,40 @@ TEST(FastEngine, HeldRowsKeepListOrder) {
   }
   SkyEnabled = false;
   SkyList.Count = 0;
+}
+
+// A filler may hold rows of triangles with different textures; each row
+// keeps its own. Small triangles piled on one spot, every third (and a few
+// more) with a second texture, handed to the filler straight and finished
+// once, against the portable filler.
+TEST(FastEngine, HeldRowsKeepTheirTexture) {
+  Random R(91);
+  static const auto Second = std::make_unique<ModelTexture>();
+  FillRandomTextures(R, TestTexture());
+  FillRandomTextures(R, *Second);
+  std::vector<kernels::ModelTriangle> Pile(400);
+  for (kernels::ModelTriangle& C : Pile) {
+    const std::int64_t X = Between(R, 100, 130), Y = Between(R, 100, 120);
+    const std::int64_t Rows[3] = {Y, Y + Between(R, 1, 5), Y + Between(R, 6, 12)};
+    for (int k = 0; k < 3; ++k) {
+      const float W = Uniform(R, 0.02, 0.03);
+      C[k] = {X + Between(R, -12, 12), Rows[k], W, Between(R, 0, 1279) * W,
+              Between(R, 0, 1279) * W};
+    }
+  }
+  const auto TextureOf = [&](std::size_t i) -> const ModelTexture& {
+    return i % 3 == 0 || i % 7 == 0 ? *Second : TestTexture();
+  };
+  ForEachKernels([&] {
+    FillRandomScreen(R);
+    ASSERT_TRUE(SameScreen([&](bool Reference) {
+      for (std::size_t i = 0; i < Pile.size(); ++i) {
+        (Reference ? kernels::FillModelPortable : kernels::Active.FillModel)(
+            Pile[i], TextureOf(i), {}, kernels::WholeScreen);
+      }
+      (Reference ? kernels::FinishModelPortable : kernels::Active.FinishModel)();
+    }));
+  });
 }
 
 // A view-space corner at depth Z whose projection lands near a half-integer

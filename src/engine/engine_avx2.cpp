@@ -436,15 +436,69 @@ struct HeldSpans {
 };
 thread_local HeldSpans Held;
 
+// Texel reads of the AVX-512 set, gathered sixteen at a time. A gather costs
+// the same for one lane as for sixteen, and a block of a span draws six or
+// seven lanes on average, so the blocks' indices are packed end to end and
+// gathered in whole vectors; each block's texels are then unpacked into its
+// lanes and stored. Depths and marks are written at once, in list order, so
+// only the frame's pixels wait: they are stored in block order before any
+// pixel is drawn another way (by the exact per-pixel rules) and at the end.
+struct PendingBlock {
+  Pixel* Pixels;        // the block's first pixel in the frame
+  std::int32_t Offset;  // its first texel in PendingTexels
+  __mmask16 Draw;       // its lanes to draw
+};
+
+// Blocks pending at most: their indices and texels (8 KB each) stay in the
+// first-level cache.
+constexpr int PendingBlockLimit = 128;
+constexpr int PendingLaneLimit = PendingBlockLimit * 16;
+
+struct PendingTexels {
+  // Must hold PendingLaneLimit lanes and one more vector: a block's indices
+  // are stored as a whole vector at its offset, and its texels read so.
+  alignas(64) std::int32_t Index[PendingLaneLimit + 16];
+  alignas(64) Pixel Texel[PendingLaneLimit + 16];
+  PendingBlock Blocks[PendingBlockLimit];
+  int BlockCount, LaneCount;
+  const ModelTexture* Texture;  // the texture of every pending block
+};
+thread_local PendingTexels Pending;
+
+// Gathers the pending texels and stores every pending block's pixels, in
+// order.
+[[gnu::noinline]] BROMMEL_AVX512 void StorePendingTexels(PendingTexels& P) {
+  if (P.BlockCount == 0) return;
+  const auto* Texels = reinterpret_cast<const int*>(P.Texture->data());
+  for (int n = 0; n < P.LaneCount; n += 16) {
+    const __mmask16 Lanes =
+        _cvtu32_mask16(P.LaneCount - n >= 16 ? 0xFFFFu : (1u << (P.LaneCount - n)) - 1);
+    _mm512_store_si512(&P.Texel[n],
+                       _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes,
+                                                   _mm512_load_si512(&P.Index[n]), Texels, 4));
+  }
+  for (int b = 0; b < P.BlockCount; ++b) {
+    const PendingBlock& B = P.Blocks[b];
+    const __m512i Texel = _mm512_maskz_expand_epi32(B.Draw, _mm512_loadu_si512(&P.Texel[B.Offset]));
+    _mm512_mask_store_epi32(B.Pixels, B.Draw, Texel);
+  }
+  P.BlockCount = 0;
+  P.LaneCount = 0;
+}
+
 // One span of an exact triangle as DrawExactSpan draws it, sixteen columns
-// at a time in aligned blocks of sixteen (most spans then take one block).
-// Must match DrawExactSpan: the same values, rounded the same way, with the
-// same lanes left to DrawExactSpanPixels.
+// at a time in aligned blocks of sixteen (most spans then take one block),
+// its texels left pending. Must match DrawExactSpan: the same values, rounded
+// the same way, with the same lanes left to DrawExactSpanPixels.
 [[gnu::always_inline]] BROMMEL_AVX512 inline void DrawExactSpanAvx512(
     std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, float LeftA, float DeltaA,
     float LeftB, float DeltaB, float LeftW, float RightW, float Threshold, CoverageRow* Covered,
-    const ModelTexture& Texture) {
+    const ModelTexture& Texture, PendingTexels& P) {
   constexpr int Wide = 16;
+  if (P.Texture != &Texture) {
+    StorePendingTexels(P);
+    P.Texture = &Texture;
+  }
   const std::int64_t First = std::max<std::int64_t>(LeftX, 0);
   const std::int64_t Last = std::min<std::int64_t>(RightX, ScreenWidth - 1);
   const __m512 Width = _mm512_set1_ps(static_cast<float>(RightX - LeftX));
@@ -453,7 +507,6 @@ thread_local HeldSpans Held;
   const __m512 Al = _mm512_set1_ps(LeftA), Da = _mm512_set1_ps(DeltaA);
   const __m512 Bl = _mm512_set1_ps(LeftB), Db = _mm512_set1_ps(DeltaB);
   const __m512 Certified = _mm512_set1_ps(Threshold);
-  const auto* Texels = reinterpret_cast<const int*>(Texture.data());
   constexpr auto TextureSize = static_cast<std::int32_t>(ModelTextureSize * ModelTextureSize);
   const std::int64_t RowStart = Row * ScreenWidth;
   const __m512i LaneNumbers =
@@ -486,19 +539,22 @@ thread_local HeldSpans Held;
         _mm512_add_epi32(_mm512_madd_epi16(Vr, _mm512_set1_epi32(ModelTextureSize)), Ur);
     const __m512i Clamped = _mm512_min_epi32(_mm512_max_epi32(Index, _mm512_setzero_si512()),
                                              _mm512_set1_epi32(TextureSize - 1));
-    const __m512i Texel =
-        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Draw, Clamped, Texels, 4);
-    auto* Pixels = reinterpret_cast<__m512i*>(&FrameBuffer[RowStart + Block]);
-    _mm512_store_si512(Pixels, _mm512_mask_blend_epi32(Draw, _mm512_load_si512(Pixels), Texel));
+    // The drawn lanes' indices, packed after those pending.
+    _mm512_storeu_si512(&P.Index[P.LaneCount], _mm512_maskz_compress_epi32(Draw, Clamped));
+    P.Blocks[P.BlockCount++] = {&FrameBuffer[RowStart + Block], P.LaneCount, Draw};
+    P.LaneCount += std::popcount(static_cast<unsigned>(Draw));
     // Depths and marks of every nearer lane, as DrawExactSpan writes them.
     _mm512_store_ps(Depth, _mm512_mask_blend_ps(Nearer, Stored, W));
     // A block of sixteen lies within one word of the marks.
     if (Covered) (*Covered)[Block >> 6] |= std::uint64_t{Nearer} << (Block & 63);
     if (const auto Rest = static_cast<std::uint32_t>(Nearer & ~Draw); Rest != 0) {
+      StorePendingTexels(P);
       alignas(64) float Before[Wide];
       _mm512_store_ps(Before, Stored);
       DrawExactSpanPixels(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered,
                           Block, Rest, Depth, Before, Texture);
+    } else if (P.BlockCount == PendingBlockLimit) {
+      StorePendingTexels(P);
     }
   }
 }
@@ -515,11 +571,13 @@ thread_local HeldSpans Held;
 }
 [[gnu::noinline]] BROMMEL_AVX512 void DrawHeldSpansAvx512() {
   HeldSpans& List = Held;
+  PendingTexels& P = Pending;
   for (int i = 0; i < List.Count; ++i) {
     const HeldSpan& S = List.Items[i];
     DrawExactSpanAvx512(S.Row, S.LeftX, S.RightX, S.LeftA, S.DeltaA, S.LeftB, S.DeltaB, S.LeftW,
-                        S.RightW, S.Threshold, S.Covered, *S.Texture);
+                        S.RightW, S.Threshold, S.Covered, *S.Texture, P);
   }
+  StorePendingTexels(P);
   List.Count = 0;
 }
 

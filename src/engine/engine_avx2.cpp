@@ -419,20 +419,25 @@ inline ModelSpan MakeModelSpan(std::int64_t Row, std::int64_t LeftX, std::int64_
 // other's latencies and branches. Rows are drawn in the order they were held,
 // and before any row that is not held, so every pixel meets its triangles in
 // list order. Each thread holds its own rows.
-struct HeldSpan {
-  std::int32_t Row, LeftX, RightX;
-  float LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Threshold;
-  CoverageRow* Covered;
-  const ModelTexture* Texture;
-};
+//
+// The list keeps one array per field, so that the set-up can add the rows of
+// a group of four with one vector store per field.
 
 // Rows held at most (28 KB): enough for the rows of a few dozen triangles,
-// few enough to stay in the first-level cache while they are drawn.
+// few enough to stay in the first-level cache while they are drawn. A group
+// of four rows is added only where all four fit.
 constexpr int HeldSpanLimit = 512;
 
 struct HeldSpans {
-  HeldSpan Items[HeldSpanLimit];
+  alignas(16) std::int32_t Row[HeldSpanLimit], LeftX[HeldSpanLimit], RightX[HeldSpanLimit];
+  alignas(16) float LeftA[HeldSpanLimit], DeltaA[HeldSpanLimit], LeftB[HeldSpanLimit],
+      DeltaB[HeldSpanLimit], LeftW[HeldSpanLimit], RightW[HeldSpanLimit], Threshold[HeldSpanLimit];
+  // The triangle's coverage marks, indexed by row (null for none).
+  alignas(32) CoverageRow* Covered[HeldSpanLimit];
+  alignas(32) const ModelTexture* Texture[HeldSpanLimit];
   int Count;
+
+  CoverageRow* MarksOf(int i) const { return Covered[i] ? &Covered[i][Row[i]] : nullptr; }
 };
 thread_local HeldSpans Held;
 
@@ -563,9 +568,9 @@ thread_local PendingTexels Pending;
 [[gnu::noinline]] BROMMEL_AVX2_FMA void DrawHeldSpansAvx2() {
   HeldSpans& List = Held;
   for (int i = 0; i < List.Count; ++i) {
-    const HeldSpan& S = List.Items[i];
-    DrawExactSpan(S.Row, S.LeftX, S.RightX, S.LeftA, S.DeltaA, S.LeftB, S.DeltaB, S.LeftW, S.RightW,
-                  S.Threshold, S.Covered, *S.Texture);
+    DrawExactSpan(List.Row[i], List.LeftX[i], List.RightX[i], List.LeftA[i], List.DeltaA[i],
+                  List.LeftB[i], List.DeltaB[i], List.LeftW[i], List.RightW[i], List.Threshold[i],
+                  List.MarksOf(i), *List.Texture[i]);
   }
   List.Count = 0;
 }
@@ -573,9 +578,9 @@ thread_local PendingTexels Pending;
   HeldSpans& List = Held;
   PendingTexels& P = Pending;
   for (int i = 0; i < List.Count; ++i) {
-    const HeldSpan& S = List.Items[i];
-    DrawExactSpanAvx512(S.Row, S.LeftX, S.RightX, S.LeftA, S.DeltaA, S.LeftB, S.DeltaB, S.LeftW,
-                        S.RightW, S.Threshold, S.Covered, *S.Texture, P);
+    DrawExactSpanAvx512(List.Row[i], List.LeftX[i], List.RightX[i], List.LeftA[i], List.DeltaA[i],
+                        List.LeftB[i], List.DeltaB[i], List.LeftW[i], List.RightW[i],
+                        List.Threshold[i], List.MarksOf(i), *List.Texture[i], P);
   }
   StorePendingTexels(P);
   List.Count = 0;
@@ -585,11 +590,51 @@ thread_local PendingTexels Pending;
 // template argument, so that each kernel set draws with its own.
 using HeldDrawer = void (*)();
 
+// The rows of a group of four (one per lane) that are set in Lanes, in lane
+// order, at the end of the list; the triangle's threshold, marks and texture
+// go with each.
+struct HeldRows {
+  __m128i Row, LeftX, RightX;
+  __m128 LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW;
+};
+
+// Lane orders that put the lanes of a mask first (must match the bit order
+// of _mm_movemask_ps).
+constexpr std::int32_t PackedLanes[16][4] = {
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
+    {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+    {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+
+BROMMEL_AVX2 inline void PutPacked(std::int32_t* Field, int At, __m128i Value, __m128i Order) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(Field + At),
+                   _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(Value), Order)));
+}
+BROMMEL_AVX2 inline void PutPacked(float* Field, int At, __m128 Value, __m128i Order) {
+  _mm_storeu_ps(Field + At, _mm_permutevar_ps(Value, Order));
+}
+
 template <HeldDrawer DrawHeld>
-inline void HoldSpan(const HeldSpan& Span) {
+BROMMEL_AVX2 inline void HoldRows(const HeldRows& Rows, int Lanes, float Threshold,
+                                  CoverageRow* Covered, const ModelTexture& Texture) {
   HeldSpans& List = Held;
-  List.Items[List.Count++] = Span;
-  if (List.Count == HeldSpanLimit) DrawHeld();
+  if (List.Count > HeldSpanLimit - 4) DrawHeld();
+  const int At = List.Count;
+  const __m128i Order = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PackedLanes[Lanes]));
+  PutPacked(List.Row, At, Rows.Row, Order);
+  PutPacked(List.LeftX, At, Rows.LeftX, Order);
+  PutPacked(List.RightX, At, Rows.RightX, Order);
+  PutPacked(List.LeftA, At, Rows.LeftA, Order);
+  PutPacked(List.DeltaA, At, Rows.DeltaA, Order);
+  PutPacked(List.LeftB, At, Rows.LeftB, Order);
+  PutPacked(List.DeltaB, At, Rows.DeltaB, Order);
+  PutPacked(List.LeftW, At, Rows.LeftW, Order);
+  PutPacked(List.RightW, At, Rows.RightW, Order);
+  _mm_storeu_ps(List.Threshold + At, _mm_set1_ps(Threshold));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(List.Covered + At),
+                      _mm256_set1_epi64x(reinterpret_cast<std::intptr_t>(Covered)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(List.Texture + At),
+                      _mm256_set1_epi64x(reinterpret_cast<std::intptr_t>(&Texture)));
+  List.Count = At + std::popcount(static_cast<unsigned>(Lanes));
 }
 
 // Row Row between the ends LeftX < RightX with their values: by the exact
@@ -938,28 +983,31 @@ template <HeldDrawer DrawHeld>
     const int Narrow = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(WidthBeyond, Width)));
     const int Straight = L.Certain[0] & L.Certain[1] & L.Certain[2] & S.Certain[0] & S.Certain[1] &
                          S.Certain[2] & Narrow & Drawn;
-    alignas(16) std::int32_t Lx[RowLanes], Rx[RowLanes];
-    alignas(16) float Left[3][RowLanes], Delta[2][RowLanes], RightW[RowLanes];
-    _mm_store_si128(reinterpret_cast<__m128i*>(Lx), LeftX);
-    _mm_store_si128(reinterpret_cast<__m128i*>(Rx), RightX);
+    __m128 LeftV[3], RightV[3];
     for (int v = 0; v < 3; ++v) {
-      const __m128 LeftV = _mm_blendv_ps(L.Low[v], S.Low[v], Swap);
-      const __m128 RightV = _mm_blendv_ps(S.Low[v], L.Low[v], Swap);
-      _mm_store_ps(Left[v], LeftV);
-      // A single float subtraction rounds as the extended one does.
-      if (v < 2) {
-        _mm_store_ps(Delta[v], _mm_sub_ps(RightV, LeftV));
-      } else {
-        _mm_store_ps(RightW, RightV);
-      }
+      LeftV[v] = _mm_blendv_ps(L.Low[v], S.Low[v], Swap);
+      RightV[v] = _mm_blendv_ps(S.Low[v], L.Low[v], Swap);
+    }
+    // A single float subtraction rounds as the extended one does.
+    const HeldRows Group = {
+        _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(Row)), _mm_setr_epi32(0, 1, 2, 3)),
+        LeftX,
+        RightX,
+        LeftV[0],
+        _mm_sub_ps(RightV[0], LeftV[0]),
+        LeftV[1],
+        _mm_sub_ps(RightV[1], LeftV[1]),
+        LeftV[2],
+        RightV[2]};
+    CoverageRow* Marks = Covered.empty() ? nullptr : Covered.data();
+    if (Straight == Drawn) {
+      HoldRows<DrawHeld>(Group, Straight, Exact.Threshold, Marks, Texture);
+      continue;
     }
     for (int Rest = Drawn; Rest != 0; Rest &= Rest - 1) {
       const int k = std::countr_zero(static_cast<unsigned>(Rest));
-      CoverageRow* Marks = Covered.empty() ? nullptr : &Covered[Row + k];
       if ((Straight >> k) & 1) {
-        HoldSpan<DrawHeld>({static_cast<std::int32_t>(Row + k), Lx[k], Rx[k], Left[0][k],
-                            Delta[0][k], Left[1][k], Delta[1][k], Left[2][k], RightW[k],
-                            Exact.Threshold, Marks, &Texture});
+        HoldRows<DrawHeld>(Group, 1 << k, Exact.Threshold, Marks, Texture);
         continue;
       }
       // The row's values one by one (its columns are exact), after the rows
@@ -971,7 +1019,8 @@ template <HeldDrawer DrawHeld>
       alignas(16) std::int32_t Lc[RowLanes], Sc[RowLanes];
       _mm_store_si128(reinterpret_cast<__m128i*>(Lc), L.X);
       _mm_store_si128(reinterpret_cast<__m128i*>(Sc), S.X);
-      DrawExactTriangleRow(Row + k, Lc[k], Sc[k], LongValue, ShortValue, Exact, Texture, Marks);
+      DrawExactTriangleRow(Row + k, Lc[k], Sc[k], LongValue, ShortValue, Exact, Texture,
+                           Marks ? &Marks[Row + k] : nullptr);
     }
   }
 }

@@ -952,21 +952,51 @@ inline bool FitsRowLanes(const ModelTriangle& C) {
   return C[2].Y - C[0].Y < Limit;
 }
 
-// Rows First..Last of an exact triangle between the long edge (from corner
-// 0 to corner 2) and the short edge from corner From to corner To, four at a
-// time.
+// The values of Upper in the lanes clear in Take and of Lower where set.
+BROMMEL_AVX2 inline LaneValues BlendLanes(const LaneValues& Upper, const LaneValues& Lower,
+                                          __m128i Take) {
+  const __m128 Mask = _mm_castsi128_ps(Take);
+  const int Lanes = _mm_movemask_ps(Mask);
+  LaneValues Out;
+  Out.X = _mm_blendv_epi8(Upper.X, Lower.X, Take);
+  for (int v = 0; v < 3; ++v) {
+    Out.Low[v] = _mm_blendv_ps(Upper.Low[v], Lower.Low[v], Mask);
+    Out.High[v] = _mm_blendv_ps(Upper.High[v], Lower.High[v], Mask);
+    Out.Certain[v] = (Upper.Certain[v] & ~Lanes) | (Lower.Certain[v] & Lanes);
+  }
+  return Out;
+}
+
+// Rows First..Last of an exact triangle, four at a time: between the long
+// edge (from corner 0 to corner 2) and, on the rows down to the middle
+// corner, the upper short edge, on the rows below it the lower one. A group
+// of rows that meets the middle corner evaluates both short edges and takes
+// each row's values from its own.
 template <HeldDrawer DrawHeld>
-[[gnu::always_inline]] BROMMEL_AVX2_FMA inline void FillExactRows(
-    const LaneEdge& Long, const LaneEdge& Short, const ModelTriangle& C, int From, int To,
-    std::int64_t First, std::int64_t Last, const ExactSpanTerms& Exact, const ModelTexture& Texture,
-    std::span<CoverageRow> Covered) {
+BROMMEL_AVX2_FMA void FillExactTriangle(const ModelTriangle& C, std::int64_t First,
+                                        std::int64_t Last, const ExactSpanTerms& Exact,
+                                        const ModelTexture& Texture,
+                                        std::span<CoverageRow> Covered) {
+  const __m128 Grains[3] = {CornerGrains(C[0]), CornerGrains(C[1]), CornerGrains(C[2])};
+  const LaneEdge Long(C[0], C[2], Grains[0], Grains[2]);
+  const std::int64_t Middle = C[1].Y;  // the upper edge's last row
+  // Each short edge only where some row takes it.
+  const LaneEdge Upper = First <= Middle ? LaneEdge(C[0], C[1], Grains[0], Grains[1]) : Long;
+  const LaneEdge Lower = Last > Middle ? LaneEdge(C[1], C[2], Grains[1], Grains[2]) : Long;
   const __m128i LastColumn = _mm_set1_epi32(ScreenWidth - 1);
   const __m128i WidthBeyond = _mm_set1_epi32(static_cast<std::int32_t>(ExactSpanWidthLimit) + 1);
   for (std::int64_t Row = First; Row <= Last; Row += RowLanes) {
     const __m256d Rows =
         _mm256_add_pd(_mm256_set1_pd(static_cast<double>(Row)), _mm256_setr_pd(0, 1, 2, 3));
     const LaneValues L = EvaluateLanes(Long, Rows);
-    const LaneValues S = EvaluateLanes(Short, Rows);
+    const bool Straddles = Row <= Middle && std::min(Row + RowLanes - 1, Last) > Middle;
+    LaneValues S = EvaluateLanes(Row > Middle ? Lower : Upper, Rows);
+    if (Straddles) {
+      // Lanes past the middle corner's row (Middle - Row is 0..2 here).
+      const __m128i Take = _mm_cmpgt_epi32(_mm_setr_epi32(0, 1, 2, 3),
+                                           _mm_set1_epi32(static_cast<std::int32_t>(Middle - Row)));
+      S = BlendLanes(S, EvaluateLanes(Lower, Rows), Take);
+    }
     // The long edge is on the left unless its column is the larger.
     const __m128 Swap = _mm_castsi128_ps(_mm_cmpgt_epi32(L.X, S.X));
     const __m128i LeftX = _mm_min_epi32(L.X, S.X), RightX = _mm_max_epi32(L.X, S.X);
@@ -1015,34 +1045,14 @@ template <HeldDrawer DrawHeld>
       DrawHeld();
       float LongValue[3], ShortValue[3];
       SettleLane(L, k, C[0], C[2], Row + k, LongValue);
-      SettleLane(S, k, C[From], C[To], Row + k, ShortValue);
+      const bool Below = Row + k > Middle;
+      SettleLane(S, k, C[Below ? 1 : 0], C[Below ? 2 : 1], Row + k, ShortValue);
       alignas(16) std::int32_t Lc[RowLanes], Sc[RowLanes];
       _mm_store_si128(reinterpret_cast<__m128i*>(Lc), L.X);
       _mm_store_si128(reinterpret_cast<__m128i*>(Sc), S.X);
       DrawExactTriangleRow(Row + k, Lc[k], Sc[k], LongValue, ShortValue, Exact, Texture,
                            Marks ? &Marks[Row + k] : nullptr);
     }
-  }
-}
-
-// Rows First..Last of an exact triangle: those down to the middle corner
-// against its upper short edge, the rest against the lower one.
-template <HeldDrawer DrawHeld>
-BROMMEL_AVX2_FMA void FillExactTriangle(const ModelTriangle& C, std::int64_t First,
-                                        std::int64_t Last, const ExactSpanTerms& Exact,
-                                        const ModelTexture& Texture,
-                                        std::span<CoverageRow> Covered) {
-  const __m128 Grains[3] = {CornerGrains(C[0]), CornerGrains(C[1]), CornerGrains(C[2])};
-  const LaneEdge Long(C[0], C[2], Grains[0], Grains[2]);
-  if (First <= C[1].Y) {
-    const LaneEdge Upper(C[0], C[1], Grains[0], Grains[1]);
-    FillExactRows<DrawHeld>(Long, Upper, C, 0, 1, First, std::min(C[1].Y, Last), Exact, Texture,
-                            Covered);
-  }
-  if (Last > C[1].Y) {
-    const LaneEdge Lower(C[1], C[2], Grains[1], Grains[2]);
-    FillExactRows<DrawHeld>(Long, Lower, C, 1, 2, std::max(C[1].Y + 1, First), Last, Exact, Texture,
-                            Covered);
   }
 }
 

@@ -537,6 +537,29 @@ TEST(FastEngine, HeldRowsKeepTheirTexture) {
   });
 }
 
+// An edge of four rows whose A runs from 2^-54 to 11184814 2^-24: on its
+// fourth row the exact value lies 2^-56 above a float midpoint, which the
+// extended formula keeps and a double sum loses (To - From needs 54 bits),
+// so the value rounds up only when taken exactly. With 1/z = 1 + 2^-22 the
+// texel coordinate there is just above 1/2, or exactly 1/2 for the value
+// one float lower, and the two round to different texels.
+TEST(FastEngine, EdgeValuesNearMidpointsFollowTheExtendedFormula) {
+  Random R(5);
+  FillRandomTextures(R, TestTexture());
+  const float W = 1 + 0x1p-22f;
+  const kernels::ModelTriangle Triangle = {
+      {{100, 10, W, 0x1p-54f, 0}, {200, 12, W, 0.5f, 0}, {100, 14, W, 11184814 * 0x1p-24f, 0}}};
+  ForEachKernels([&] {
+    FillRandomScreen(R);
+    InvDepthBuffer.fill(-1.0f);
+    ASSERT_TRUE(SameScreen([&](bool Reference) {
+      (Reference ? kernels::FillModelPortable : kernels::Active.FillModel)(
+          Triangle, TestTexture(), {}, kernels::WholeScreen);
+      (Reference ? kernels::FinishModelPortable : kernels::Active.FinishModel)();
+    }));
+  });
+}
+
 // A view-space corner at depth Z whose projection lands near a half-integer
 // column and row, where the rounding must follow the extended quotient.
 void NearHalfPixel(Random& R, float Z, float (&Corner)[5]) {

@@ -797,6 +797,14 @@ BROMMEL_AVX2 inline __m128 CornerGrains(const ModelVertex& V) {
 // Start + Slope t with its Bound, computed as EdgeTerms computes them, and
 // the terms of the tie rule: the lesser grain of the two ends and the reach
 // 2 Bound H rounded up to a float.
+//
+// Where H = 2^h and a value's ends have M = max(|From|, |To|) < 2^(40 - h) G,
+// G the lesser grain of the two, the estimate is exact and its Bound zero:
+// every term is a whole multiple of G 2^-h, and on rows t <= H + 3 <= 4H
+// none exceeds 9M, so none needs more than 44 bits; the extended formula's
+// terms (To - From) t <= 8M and the quotient by 2^h are exact as well. A
+// value on a float midpoint then rounds to even as the extended value does,
+// with no tie rule.
 struct LaneEdge {
   alignas(32) double Start[4], Slope[4], Bound[4];
   alignas(16) float Grain[4], Reach[4];
@@ -811,13 +819,25 @@ struct LaneEdge {
     const __m256d Begin = _mm256_cvtps_pd(_mm_setr_ps(F.A, F.B, F.W, 0));
     const __m256d End = _mm256_cvtps_pd(_mm_setr_ps(T.A, T.B, T.W, 0));
     const __m256d Sign = _mm256_set1_pd(-0.0);
-    const __m256d Margin =
+    __m256d Margin =
         _mm256_mul_pd(_mm256_add_pd(_mm256_andnot_pd(Sign, Begin), _mm256_andnot_pd(Sign, End)),
                       _mm256_set1_pd(0x1p-49));
+    const __m128 Grains = _mm_min_ps(FromGrains, ToGrains);
+    if (const std::int64_t Rows = T.Y - F.Y; (Rows & (Rows - 1)) == 0) {
+      // 2^40 / H is exact (H <= 2^20); a zero end's grain is infinite, a
+      // grain below 2^-103 is zero and refuses.
+      const __m128 Magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+      const __m128 Largest = _mm_max_ps(_mm_and_ps(_mm_setr_ps(F.A, F.B, F.W, 0), Magnitude),
+                                        _mm_and_ps(_mm_setr_ps(T.A, T.B, T.W, 0), Magnitude));
+      const __m128 Exact = _mm_cmplt_ps(
+          Largest, _mm_mul_ps(Grains, _mm_set1_ps(0x1p40f / static_cast<float>(Rows))));
+      Margin = _mm256_andnot_pd(_mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_castps_si128(Exact))),
+                                Margin);
+    }
     _mm256_store_pd(Start, Begin);
     _mm256_store_pd(Slope, _mm256_mul_pd(_mm256_sub_pd(End, Begin), _mm256_set1_pd(1.0 / H)));
     _mm256_store_pd(Bound, Margin);
-    _mm_store_ps(Grain, _mm_min_ps(FromGrains, ToGrains));
+    _mm_store_ps(Grain, Grains);
     // The float rounding of 2 Bound H loses at most 2^-24 of it.
     const __m128 Reach2 = _mm256_cvtpd_ps(_mm256_mul_pd(Margin, _mm256_set1_pd(2 * H)));
     _mm_store_ps(Reach, _mm_mul_ps(Reach2, _mm_set1_ps(1 + 0x1p-20f)));
@@ -878,9 +898,11 @@ BROMMEL_AVX2 inline __m128i LaneColumns(const LaneEdge& E, __m256d T) {
   return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_set1_pd(E.FromX), Offset));
 }
 
-// Columns and values of edge E on the rows Rows.
-[[gnu::always_inline]] BROMMEL_AVX2 inline LaneValues EvaluateLanes(const LaneEdge& E,
-                                                                    __m256d Rows) {
+// Columns and values of edge E on the rows Rows. The tie rule runs only where
+// a lane in Needed (those whose rows take this edge) is not yet certified:
+// the other lanes' values are never used.
+[[gnu::always_inline]] BROMMEL_AVX2 inline LaneValues EvaluateLanes(const LaneEdge& E, __m256d Rows,
+                                                                    int Needed) {
   const __m256d T = _mm256_sub_pd(Rows, _mm256_set1_pd(E.FromY));
   LaneValues Out;
   Out.X = LaneColumns(E, T);
@@ -898,8 +920,8 @@ BROMMEL_AVX2 inline __m128i LaneColumns(const LaneEdge& E, __m256d T) {
     Out.Certain[v] = _mm_movemask_ps(Same);
   }
   // Ties come in no pattern a branch predictor could follow: one test for
-  // all three values, and then the rule on all three.
-  if ((Out.Certain[0] & Out.Certain[1] & Out.Certain[2]) != 0xF) {
+  // all three values, and then the rule on all three (in every lane).
+  if ((Out.Certain[0] & Out.Certain[1] & Out.Certain[2] & Needed) != Needed) {
     for (int v = 0; v < 3; ++v) {
       const __m128 Tie = SettleLaneTies(Out.Low[v], Out.High[v], _mm_set1_ps(E.Grain[v]),
                                         _mm_set1_ps(E.Reach[v]), Out.Low[v]);
@@ -988,14 +1010,20 @@ BROMMEL_AVX2_FMA void FillExactTriangle(const ModelTriangle& C, std::int64_t Fir
   for (std::int64_t Row = First; Row <= Last; Row += RowLanes) {
     const __m256d Rows =
         _mm256_add_pd(_mm256_set1_pd(static_cast<double>(Row)), _mm256_setr_pd(0, 1, 2, 3));
-    const LaneValues L = EvaluateLanes(Long, Rows);
+    LaneValues S;
+    const int Count = static_cast<int>(std::min<std::int64_t>(RowLanes, Last - Row + 1));
+    const int Rows4 = (1 << Count) - 1;  // the lanes of rows First..Last
+    const LaneValues L = EvaluateLanes(Long, Rows, Rows4);
     const bool Straddles = Row <= Middle && std::min(Row + RowLanes - 1, Last) > Middle;
-    LaneValues S = EvaluateLanes(Row > Middle ? Lower : Upper, Rows);
-    if (Straddles) {
+    if (!Straddles) {
+      S = EvaluateLanes(Row > Middle ? Lower : Upper, Rows, Rows4);
+    } else {
       // Lanes past the middle corner's row (Middle - Row is 0..2 here).
-      const __m128i Take = _mm_cmpgt_epi32(_mm_setr_epi32(0, 1, 2, 3),
-                                           _mm_set1_epi32(static_cast<std::int32_t>(Middle - Row)));
-      S = BlendLanes(S, EvaluateLanes(Lower, Rows), Take);
+      const auto Above = static_cast<std::int32_t>(Middle - Row);
+      const int UpperLanes = (2 << Above) - 1;
+      const __m128i Take = _mm_cmpgt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(Above));
+      S = BlendLanes(EvaluateLanes(Upper, Rows, UpperLanes),
+                     EvaluateLanes(Lower, Rows, Rows4 & ~UpperLanes), Take);
     }
     // The long edge is on the left unless its column is the larger.
     const __m128 Swap = _mm_castsi128_ps(_mm_cmpgt_epi32(L.X, S.X));
@@ -1005,8 +1033,7 @@ BROMMEL_AVX2_FMA void FillExactTriangle(const ModelTriangle& C, std::int64_t Fir
     const __m128i Empty = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(Width, _mm_setzero_si128()),
                                                     _mm_cmpgt_epi32(LeftX, LastColumn)),
                                        _mm_cmplt_epi32(RightX, _mm_setzero_si128()));
-    const int Count = static_cast<int>(std::min<std::int64_t>(RowLanes, Last - Row + 1));
-    const int Drawn = ~_mm_movemask_ps(_mm_castsi128_ps(Empty)) & ((1 << Count) - 1);
+    const int Drawn = ~_mm_movemask_ps(_mm_castsi128_ps(Empty)) & Rows4;
     if (Drawn == 0) continue;
     // Rows that go straight to the exact span: all six values settled and
     // the width within its limit (Width >= 0 here).

@@ -485,15 +485,17 @@ thread_local PendingTexels Pending;
   for (int b = 0; b < P.BlockCount; ++b) {
     const PendingBlock& B = P.Blocks[b];
     const __m512i Texel = _mm512_maskz_expand_epi32(B.Draw, _mm512_loadu_si512(&P.Texel[B.Offset]));
-    _mm512_mask_store_epi32(B.Pixels, B.Draw, Texel);
+    _mm512_mask_storeu_epi32(B.Pixels, B.Draw, Texel);
   }
   P.BlockCount = 0;
   P.LaneCount = 0;
 }
 
 // One span of an exact triangle as DrawExactSpan draws it, sixteen columns
-// at a time in aligned blocks of sixteen (most spans then take one block),
-// its texels left pending. Must match DrawExactSpan: the same values, rounded
+// at a time from its first column (most spans then take one block, and
+// the loop over blocks rarely turns), its texels left pending. Depths are
+// read and written in the span's lanes only: a block may reach past the
+// end of the buffer on the last row. Must match DrawExactSpan: the same values, rounded
 // the same way, with the same lanes left to DrawExactSpanPixels.
 [[gnu::always_inline]] BROMMEL_AVX512 inline void DrawExactSpanAvx512(
     std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, float LeftA, float DeltaA,
@@ -520,7 +522,7 @@ thread_local PendingTexels Pending;
   const __m512i AfterLast = _mm512_set1_epi32(static_cast<std::int32_t>(Last + 1));
   const __m512i FromLeft =
       _mm512_sub_epi32(LaneNumbers, _mm512_set1_epi32(static_cast<std::int32_t>(LeftX)));
-  for (std::int64_t Block = First & ~std::int64_t{Wide - 1}; Block <= Last; Block += Wide) {
+  for (std::int64_t Block = First; Block <= Last; Block += Wide) {
     const __m512i Block16 = _mm512_set1_epi32(static_cast<std::int32_t>(Block));
     const __m512i X = _mm512_add_epi32(Block16, LaneNumbers);
     const __mmask16 Valid =
@@ -529,7 +531,7 @@ thread_local PendingTexels Pending;
     const __m512 S = _mm512_div_ps(_mm512_cvtepi32_ps(Column), Width);
     const __m512 W = _mm512_fmadd_ps(Dw, S, Wl);
     float* Depth = &InvDepthBuffer[RowStart + Block];
-    const __m512 Stored = _mm512_load_ps(Depth);
+    const __m512 Stored = _mm512_maskz_loadu_ps(Valid, Depth);
     const __mmask16 Nearer = _mm512_mask_cmp_ps_mask(Valid, Stored, W, _CMP_LT_OQ);
     if (Nearer == 0) continue;
     const __m512 Reciprocal = _mm512_div_ps(_mm512_set1_ps(1.0f), W);
@@ -549,9 +551,13 @@ thread_local PendingTexels Pending;
     P.Blocks[P.BlockCount++] = {&FrameBuffer[RowStart + Block], P.LaneCount, Draw};
     P.LaneCount += std::popcount(static_cast<unsigned>(Draw));
     // Depths and marks of every nearer lane, as DrawExactSpan writes them.
-    _mm512_store_ps(Depth, _mm512_mask_blend_ps(Nearer, Stored, W));
-    // A block of sixteen lies within one word of the marks.
-    if (Covered) (*Covered)[Block >> 6] |= std::uint64_t{Nearer} << (Block & 63);
+    _mm512_mask_storeu_ps(Depth, Nearer, W);
+    if (Covered) {
+      // Sixteen columns meet at most two words of the marks.
+      const auto Bits = (static_cast<unsigned __int128>(Nearer)) << (Block & 63);
+      (*Covered)[Block >> 6] |= static_cast<std::uint64_t>(Bits);
+      if ((Block & 63) > 48) (*Covered)[(Block >> 6) + 1] |= static_cast<std::uint64_t>(Bits >> 64);
+    }
     if (const auto Rest = static_cast<std::uint32_t>(Nearer & ~Draw); Rest != 0) {
       StorePendingTexels(P);
       alignas(64) float Before[Wide];

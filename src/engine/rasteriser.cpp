@@ -345,6 +345,33 @@ bool HiddenByModel(const std::array<SkyCorner, 3>& C, const Coverage& Covered,
   return true;
 }
 
+// HiddenByModel with AVX2: a row is hidden when its marks hold every column
+// of the box, tested on the whole row (two vectors of 256 columns) at once.
+__attribute__((target("avx2"))) bool HiddenByModelAvx2(const std::array<SkyCorner, 3>& C,
+                                                       const Coverage& Covered,
+                                                       kernels::RowBand Band) {
+  const auto [MinX, MaxX] = std::minmax({C[0].X, C[1].X, C[2].X});
+  const std::int64_t Left = std::max<std::int64_t>(MinX, 0);
+  const std::int64_t Right = std::min(MaxX, LastColumn);
+  // The box's columns as marks (none when Left > Right).
+  alignas(32) kernels::CoverageRow Box{};
+  for (std::int64_t X = Left; X <= Right; X = (X | 63) + 1) {
+    const std::int64_t End = std::min(X | 63, Right);
+    Box[static_cast<std::size_t>(X >> 6)] = (~std::uint64_t{0} >> (63 - (End - X))) << (X & 63);
+  }
+  const __m256i BoxLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(&Box[0]));
+  const __m256i BoxHigh = _mm256_load_si256(reinterpret_cast<const __m256i*>(&Box[4]));
+  const std::int64_t Last = std::min(C[2].Y, Band.Bottom);
+  for (std::int64_t Row = std::max(C[0].Y, Band.Top); Row <= Last; ++Row) {
+    const auto* Marks = reinterpret_cast<const __m256i*>(Covered[Row].data());
+    if (!_mm256_testc_si256(_mm256_loadu_si256(Marks), BoxLow) ||
+        !_mm256_testc_si256(_mm256_loadu_si256(Marks + 1), BoxHigh)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // ------------------------------------------------ sky, AVX2 filler
 
 // Corners within 2^20 of the origin in every coordinate: every edge walk of
@@ -545,9 +572,12 @@ __attribute__((target("avx2"))) void FillSkyAvx2(const std::array<SkyCorner, 3>&
 
 void FillSky(std::array<SkyCorner, 3>& Corners, const Coverage* Covered, kernels::RowBand Band) {
   if (!OrderRows(Corners) || MissesScreen(Corners, Band)) return;
-  if (Covered && HiddenByModel(Corners, *Covered, Band)) return;
   // The AVX2 walk in use: the whole triangle in AVX2, where its walks fit.
-  if (kernels::Active.WalkSky == &kernels::WalkSkyAvx2 && FitsPackedSky(Corners)) {
+  const bool Avx2 = kernels::Active.WalkSky == &kernels::WalkSkyAvx2;
+  if (Covered && (Avx2 ? HiddenByModelAvx2 : HiddenByModel)(Corners, *Covered, Band)) {
+    return;
+  }
+  if (Avx2 && FitsPackedSky(Corners)) {
     FillSkyAvx2(Corners, Covered, Band);
     return;
   }

@@ -268,20 +268,24 @@ struct ExactSpanTerms {
   bool Usable = false;
 
   BROMMEL_AVX2_FMA explicit ExactSpanTerms(const ModelTriangle& C) {
-    // Tested without early exits: nearly every triangle passes. Also
-    // refuses NaN and infinities.
-    bool InRange = true;
-    for (const ModelVertex& V : C) {
-      InRange &= (V.W >= 0x1p-60f) & (V.W <= 0x1p60f) & (std::fabs(V.A) <= 0x1p100f) &
-                 (std::fabs(V.B) <= 0x1p100f);
-    }
+    // The corners' W, |A| and |B| in lanes 0..2. Tested without early
+    // exits: nearly every triangle passes. The comparisons also refuse NaN
+    // and infinities.
+    const __m128 Magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 W = _mm_setr_ps(C[0].W, C[1].W, C[2].W, C[2].W);
+    const __m128 A = _mm_and_ps(_mm_setr_ps(C[0].A, C[1].A, C[2].A, C[2].A), Magnitude);
+    const __m128 B = _mm_and_ps(_mm_setr_ps(C[0].B, C[1].B, C[2].B, C[2].B), Magnitude);
+    const __m128 Largest = _mm_set1_ps(0x1p100f);
+    const __m128 Fine = _mm_and_ps(
+        _mm_and_ps(_mm_cmpge_ps(W, _mm_set1_ps(0x1p-60f)), _mm_cmple_ps(W, _mm_set1_ps(0x1p60f))),
+        _mm_and_ps(_mm_cmple_ps(A, Largest), _mm_cmple_ps(B, Largest)));
+    const bool InRange = _mm_movemask_ps(Fine) == 0xF;
+    const __m128 AB = _mm_max_ps(A, B);
     const float MinW = std::min({C[0].W, C[1].W, C[2].W});
     const float MaxW = std::max({C[0].W, C[1].W, C[2].W});
-    double MaxAB = 0;
-    for (const ModelVertex& V : C) {
-      MaxAB = std::max(
-          {MaxAB, std::fabs(static_cast<double>(V.A)), std::fabs(static_cast<double>(V.B))});
-    }
+    // max(|A|, |B|) as a float is exact (a NaN has failed InRange already).
+    const __m128 Wider = _mm_max_ps(AB, _mm_movehl_ps(AB, AB));
+    const double MaxAB = _mm_cvtss_f32(_mm_max_ss(Wider, _mm_shuffle_ps(Wider, Wider, 1)));
     // Qmax below 2^12 (most triangles: texel coordinates up to 1279 and
     // depths within a factor of two) or below 2^14, tested by products
     // without a division (MinW times a power of two is exact in double

@@ -445,13 +445,14 @@ struct HeldSpans {
 };
 thread_local HeldSpans Held;
 
-// Texel reads of the AVX-512 set, gathered sixteen at a time. A gather costs
-// the same for one lane as for sixteen, and a block of a span draws six or
-// seven lanes on average, so the blocks' indices are packed end to end and
-// gathered in whole vectors; each block's texels are then unpacked into its
-// lanes and stored. Depths and marks are written at once, in list order, so
-// only the frame's pixels wait: they are stored in block order before any
-// pixel is drawn another way (by the exact per-pixel rules) and at the end.
+// Texel reads of the AVX-512 set, gathered sixteen at a time. A gather of
+// one lane costs nearly as much as one of sixteen, and a block of a span
+// draws six or seven lanes on average, so the blocks' indices are packed end
+// to end and gathered in whole vectors; each block's texels are then
+// unpacked into its lanes and stored. Depths and marks are written at once,
+// in list order, so only the frame's pixels wait: they are stored in block
+// order before any pixel is drawn another way (by the exact per-pixel rules)
+// and at the end.
 struct PendingBlock {
   Pixel* Pixels;        // the block's first pixel in the frame
   std::int32_t Offset;  // its first texel in PendingTexels
@@ -496,11 +497,11 @@ thread_local PendingTexels Pending;
 }
 
 // One span of an exact triangle as DrawExactSpan draws it, sixteen columns
-// at a time from its first column (most spans then take one block, and
-// the loop over blocks rarely turns), its texels left pending. Depths are
-// read and written in the span's lanes only: a block may reach past the
-// end of the buffer on the last row. Must match DrawExactSpan: the same values, rounded
-// the same way, with the same lanes left to DrawExactSpanPixels.
+// at a time from its first column (most spans then take one block, and the
+// loop over blocks rarely turns), its texels left pending. Depths are read
+// and written in the span's lanes only: a block may reach past the end of
+// the buffer on the last row. Must match DrawExactSpan: the same values,
+// rounded the same way, with the same lanes left to DrawExactSpanPixels.
 [[gnu::always_inline]] BROMMEL_AVX512 inline void DrawExactSpanAvx512(
     std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, float LeftA, float DeltaA,
     float LeftB, float DeltaB, float LeftW, float RightW, float Threshold, CoverageRow* Covered,

@@ -523,16 +523,13 @@ thread_local PendingTexels Pending;
   const std::int64_t RowStart = Row * ScreenWidth;
   const __m512i LaneNumbers =
       _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i BeforeFirst = _mm512_set1_epi32(static_cast<std::int32_t>(First - 1));
-  const __m512i AfterLast = _mm512_set1_epi32(static_cast<std::int32_t>(Last + 1));
   const __m512i FromLeft =
       _mm512_sub_epi32(LaneNumbers, _mm512_set1_epi32(static_cast<std::int32_t>(LeftX)));
   for (std::int64_t Block = First; Block <= Last; Block += Wide) {
-    const __m512i Block16 = _mm512_set1_epi32(static_cast<std::int32_t>(Block));
-    const __m512i X = _mm512_add_epi32(Block16, LaneNumbers);
-    const __mmask16 Valid =
-        _mm512_cmpgt_epi32_mask(X, BeforeFirst) & _mm512_cmpgt_epi32_mask(AfterLast, X);
-    const __m512i Column = _mm512_add_epi32(Block16, FromLeft);
+    const auto Valid = _cvtu32_mask16(
+        static_cast<std::uint32_t>((1u << std::min<std::int64_t>(Last - Block + 1, Wide)) - 1));
+    const __m512i Column =
+        _mm512_add_epi32(_mm512_set1_epi32(static_cast<std::int32_t>(Block)), FromLeft);
     const __m512 S = _mm512_div_ps(_mm512_cvtepi32_ps(Column), Width);
     const __m512 W = _mm512_fmadd_ps(Dw, S, Wl);
     float* Depth = &InvDepthBuffer[RowStart + Block];

@@ -555,10 +555,15 @@ thread_local PendingTexels Pending;
     // Depths and marks of every nearer lane, as DrawExactSpan writes them.
     _mm512_mask_storeu_ps(Depth, Nearer, W);
     if (Covered) {
-      // Sixteen columns meet at most two words of the marks.
-      const auto Bits = (static_cast<unsigned __int128>(Nearer)) << (Block & 63);
+      // Sixteen columns meet at most two words of the marks. The second
+      // is touched only where a marked column lies in it: past the row's
+      // last word it is the next row's, perhaps the other core's, or past
+      // the marks.
+      const auto Bits = static_cast<unsigned __int128>(Nearer) << (Block & 63);
       (*Covered)[Block >> 6] |= static_cast<std::uint64_t>(Bits);
-      if ((Block & 63) > 48) (*Covered)[(Block >> 6) + 1] |= static_cast<std::uint64_t>(Bits >> 64);
+      if (const auto Next = static_cast<std::uint64_t>(Bits >> 64); Next != 0) {
+        (*Covered)[(Block >> 6) + 1] |= Next;
+      }
     }
     if (const auto Rest = static_cast<std::uint32_t>(Nearer & ~Draw); Rest != 0) {
       StorePendingTexels(P);

@@ -331,34 +331,41 @@ void DrawSkySpanFrom(std::int64_t Row, std::int64_t First, std::int64_t Last, fl
   DrawSkySpanFrom(Row, First, Last, Su, Sv, Du, Dv, CoveredRow);
 }
 
-// Whether the model covers every pixel of the triangle's bounding box within
-// the band (the sky then has nothing to draw there).
-bool HiddenByModel(const std::array<SkyCorner, 3>& C, const Coverage& Covered,
-                   kernels::RowBand Band) {
+// The columns of a triangle's bounding box on the screen, as marks (none
+// when it lies wholly beside the screen).
+kernels::CoverageRow BoxMarks(const std::array<SkyCorner, 3>& C) {
   const auto [MinX, MaxX] = std::minmax({C[0].X, C[1].X, C[2].X});
   const std::int64_t Left = std::max<std::int64_t>(MinX, 0);
   const std::int64_t Right = std::min(MaxX, LastColumn);
-  const std::int64_t Last = std::min(C[2].Y, Band.Bottom);
-  for (std::int64_t Row = std::max(C[0].Y, Band.Top); Row <= Last; ++Row) {
-    if (kernels::LastUncovered(Covered[Row], Left, Right) >= Left) return false;
-  }
-  return true;
-}
-
-// HiddenByModel with AVX2: a row is hidden when its marks hold every column
-// of the box, tested on the whole row (two vectors of 256 columns) at once.
-__attribute__((target("avx2"))) bool HiddenByModelAvx2(const std::array<SkyCorner, 3>& C,
-                                                       const Coverage& Covered,
-                                                       kernels::RowBand Band) {
-  const auto [MinX, MaxX] = std::minmax({C[0].X, C[1].X, C[2].X});
-  const std::int64_t Left = std::max<std::int64_t>(MinX, 0);
-  const std::int64_t Right = std::min(MaxX, LastColumn);
-  // The box's columns as marks (none when Left > Right).
-  alignas(32) kernels::CoverageRow Box{};
+  kernels::CoverageRow Box{};
   for (std::int64_t X = Left; X <= Right; X = (X | 63) + 1) {
     const std::int64_t End = std::min(X | 63, Right);
     Box[static_cast<std::size_t>(X >> 6)] = (~std::uint64_t{0} >> (63 - (End - X))) << (X & 63);
   }
+  return Box;
+}
+
+// Whether the model covers every pixel of the triangle's bounding box within
+// the band (the sky then has nothing to draw there): every row's marks hold
+// the box's.
+bool HiddenByModel(const std::array<SkyCorner, 3>& C, const Coverage& Covered,
+                   kernels::RowBand Band) {
+  const kernels::CoverageRow Box = BoxMarks(C);
+  const std::int64_t Last = std::min(C[2].Y, Band.Bottom);
+  for (std::int64_t Row = std::max(C[0].Y, Band.Top); Row <= Last; ++Row) {
+    std::uint64_t Open = 0;
+    for (std::size_t Word = 0; Word < Box.size(); ++Word) Open |= Box[Word] & ~Covered[Row][Word];
+    if (Open != 0) return false;
+  }
+  return true;
+}
+
+// HiddenByModel with AVX2: each row's marks against the box's as two
+// vectors of 256 columns.
+__attribute__((target("avx2"))) bool HiddenByModelAvx2(const std::array<SkyCorner, 3>& C,
+                                                       const Coverage& Covered,
+                                                       kernels::RowBand Band) {
+  alignas(32) const kernels::CoverageRow Box = BoxMarks(C);
   const __m256i BoxLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(&Box[0]));
   const __m256i BoxHigh = _mm256_load_si256(reinterpret_cast<const __m256i*>(&Box[4]));
   const std::int64_t Last = std::min(C[2].Y, Band.Bottom);

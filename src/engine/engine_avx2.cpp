@@ -445,11 +445,10 @@ struct HeldSpans {
 };
 thread_local HeldSpans Held;
 
-// Texel reads of the AVX-512 set, gathered sixteen at a time. A gather of
-// one lane costs nearly as much as one of sixteen, and a block of a span
-// draws six or seven lanes on average, so the blocks' indices are packed end
-// to end and gathered in whole vectors; each block's texels are then
-// unpacked into its lanes and stored. Depths and marks are written at once,
+// Texel reads of the AVX-512 set, made many at a time. A block of a span
+// draws six or seven lanes on average, so the blocks' indices (all within
+// the texture) are packed end to end and their texels read in one run; each
+// block's texels are then unpacked into its lanes and stored. Depths and marks are written at once,
 // in list order, so only the frame's pixels wait: they are stored in block
 // order before any pixel is drawn another way (by the exact per-pixel rules)
 // and at the end.
@@ -475,18 +474,30 @@ struct PendingTexels {
 };
 thread_local PendingTexels Pending;
 
-// Gathers the pending texels and stores every pending block's pixels, in
+// The texels at the indices of P's pending lanes, four at a time (the
+// lanes past the last are read too: every index in the list lies within the
+// texture). Plain loads: a gather instruction holds up the decoding of the
+// code around it for longer than the same loads one by one take (measured:
+// the frame about 2% faster). Built without the wide instruction sets, so
+// the compiler does not make a gather of it.
+[[gnu::noinline]] void ReadTexels(PendingTexels& P) {
+  static_assert((PendingLaneLimit + 16) % 4 == 0);
+  const ModelTexture& Texture = *P.Texture;
+  for (int n = 0; n < P.LaneCount; n += 4) {
+    const std::int32_t I0 = P.Index[n], I1 = P.Index[n + 1], I2 = P.Index[n + 2],
+                       I3 = P.Index[n + 3];
+    P.Texel[n] = Texture[static_cast<std::size_t>(I0)];
+    P.Texel[n + 1] = Texture[static_cast<std::size_t>(I1)];
+    P.Texel[n + 2] = Texture[static_cast<std::size_t>(I2)];
+    P.Texel[n + 3] = Texture[static_cast<std::size_t>(I3)];
+  }
+}
+
+// Reads the pending texels and stores every pending block's pixels, in
 // order.
 [[gnu::noinline]] BROMMEL_AVX512 void StorePendingTexels(PendingTexels& P) {
   if (P.BlockCount == 0) return;
-  const auto* Texels = reinterpret_cast<const int*>(P.Texture->data());
-  for (int n = 0; n < P.LaneCount; n += 16) {
-    const __mmask16 Lanes =
-        _cvtu32_mask16(P.LaneCount - n >= 16 ? 0xFFFFu : (1u << (P.LaneCount - n)) - 1);
-    _mm512_store_si512(&P.Texel[n],
-                       _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes,
-                                                   _mm512_load_si512(&P.Index[n]), Texels, 4));
-  }
+  ReadTexels(P);
   for (int b = 0; b < P.BlockCount; ++b) {
     const PendingBlock& B = P.Blocks[b];
     const __m512i Texel = _mm512_maskz_expand_epi32(B.Draw, _mm512_loadu_si512(&P.Texel[B.Offset]));

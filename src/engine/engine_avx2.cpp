@@ -915,21 +915,20 @@ struct LaneValues {
 // rounding at most (n + 1) 2^-53 above that, which stays below n + 1 since
 // b (n + 1) <= a + b; it is at least n, a double below it. The callers keep
 // |Delta| < 2^32 and t, H < 2^20.
-BROMMEL_AVX2 inline __m128i LaneColumns(const LaneEdge& E, __m256d T) {
+BROMMEL_AVX2 inline __m128i LaneColumns(const LaneEdge& E, __m256d Rows) {
+  const __m256d T = _mm256_sub_pd(Rows, _mm256_set1_pd(E.FromY));
   const __m256d Quotient =
       _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(E.DeltaX), T), _mm256_set1_pd(E.H));
   const __m256d Offset = _mm256_round_pd(Quotient, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_set1_pd(E.FromX), Offset));
 }
 
-// Columns and values of edge E on the rows Rows. The tie rule runs only where
-// a lane in Needed (those whose rows take this edge) is not yet certified:
-// the other lanes' values are never used.
-[[gnu::always_inline]] BROMMEL_AVX2 inline LaneValues EvaluateLanes(const LaneEdge& E, __m256d Rows,
-                                                                    int Needed) {
+// Values of edge E on the rows Rows, its columns X already set in Out. The
+// tie rule runs only where a lane in Needed (the drawn rows that take this
+// edge) is not yet certified: the other lanes' values are never used.
+[[gnu::always_inline]] BROMMEL_AVX2 inline void EvaluateValues(const LaneEdge& E, __m256d Rows,
+                                                               int Needed, LaneValues& Out) {
   const __m256d T = _mm256_sub_pd(Rows, _mm256_set1_pd(E.FromY));
-  LaneValues Out;
-  Out.X = LaneColumns(E, T);
   for (int v = 0; v < 3; ++v) {
     const __m256d Estimate =
         _mm256_add_pd(_mm256_set1_pd(E.Start[v]), _mm256_mul_pd(_mm256_set1_pd(E.Slope[v]), T));
@@ -952,7 +951,6 @@ BROMMEL_AVX2 inline __m128i LaneColumns(const LaneEdge& E, __m256d T) {
       Out.Certain[v] |= _mm_movemask_ps(Tie);
     }
   }
-  return Out;
 }
 
 // An edge value neither its bracket [Low, High] nor the tie rule settled:
@@ -998,19 +996,17 @@ inline bool FitsRowLanes(const ModelTriangle& C) {
   return C[2].Y - C[0].Y < Limit;
 }
 
-// The values of Upper in the lanes clear in Take and of Lower where set.
-BROMMEL_AVX2 inline LaneValues BlendLanes(const LaneValues& Upper, const LaneValues& Lower,
-                                          __m128i Take) {
+// The values of Upper in the lanes clear in Take and of Lower where set
+// (the columns are blended by the caller).
+BROMMEL_AVX2 inline void BlendValues(const LaneValues& Upper, const LaneValues& Lower, __m128i Take,
+                                     LaneValues& Out) {
   const __m128 Mask = _mm_castsi128_ps(Take);
   const int Lanes = _mm_movemask_ps(Mask);
-  LaneValues Out;
-  Out.X = _mm_blendv_epi8(Upper.X, Lower.X, Take);
   for (int v = 0; v < 3; ++v) {
     Out.Low[v] = _mm_blendv_ps(Upper.Low[v], Lower.Low[v], Mask);
     Out.High[v] = _mm_blendv_ps(Upper.High[v], Lower.High[v], Mask);
     Out.Certain[v] = (Upper.Certain[v] & ~Lanes) | (Lower.Certain[v] & Lanes);
   }
-  return Out;
 }
 
 // Rows First..Last of an exact triangle, four at a time: between the long
@@ -1034,21 +1030,20 @@ BROMMEL_AVX2_FMA void FillExactTriangle(const ModelTriangle& C, std::int64_t Fir
   for (std::int64_t Row = First; Row <= Last; Row += RowLanes) {
     const __m256d Rows =
         _mm256_add_pd(_mm256_set1_pd(static_cast<double>(Row)), _mm256_setr_pd(0, 1, 2, 3));
-    LaneValues S;
     const int Count = static_cast<int>(std::min<std::int64_t>(RowLanes, Last - Row + 1));
     const int Rows4 = (1 << Count) - 1;  // the lanes of rows First..Last
-    const LaneValues L = EvaluateLanes(Long, Rows, Rows4);
     const bool Straddles = Row <= Middle && std::min(Row + RowLanes - 1, Last) > Middle;
-    if (!Straddles) {
-      S = EvaluateLanes(Row > Middle ? Lower : Upper, Rows, Rows4);
-    } else {
-      // Lanes past the middle corner's row (Middle - Row is 0..2 here).
-      const auto Above = static_cast<std::int32_t>(Middle - Row);
-      const int UpperLanes = (2 << Above) - 1;
-      const __m128i Take = _mm_cmpgt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(Above));
-      S = BlendLanes(EvaluateLanes(Upper, Rows, UpperLanes),
-                     EvaluateLanes(Lower, Rows, Rows4 & ~UpperLanes), Take);
-    }
+    // Where the group straddles the middle corner's row, the lanes past it
+    // (Middle - Row is 0..2 then).
+    const auto Above = static_cast<std::int32_t>(Straddles ? Middle - Row : 0);
+    const int UpperLanes = (2 << Above) - 1;
+    const __m128i Take = _mm_cmpgt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(Above));
+    const LaneEdge& Short = Row > Middle ? Lower : Upper;
+    // The columns first: the values only where some row has pixels.
+    LaneValues L, S;
+    L.X = LaneColumns(Long, Rows);
+    S.X = Straddles ? _mm_blendv_epi8(LaneColumns(Upper, Rows), LaneColumns(Lower, Rows), Take)
+                    : LaneColumns(Short, Rows);
     // The long edge is on the left unless its column is the larger.
     const __m128 Swap = _mm_castsi128_ps(_mm_cmpgt_epi32(L.X, S.X));
     const __m128i LeftX = _mm_min_epi32(L.X, S.X), RightX = _mm_max_epi32(L.X, S.X);
@@ -1059,6 +1054,15 @@ BROMMEL_AVX2_FMA void FillExactTriangle(const ModelTriangle& C, std::int64_t Fir
                                        _mm_cmplt_epi32(RightX, _mm_setzero_si128()));
     const int Drawn = ~_mm_movemask_ps(_mm_castsi128_ps(Empty)) & Rows4;
     if (Drawn == 0) continue;
+    EvaluateValues(Long, Rows, Drawn, L);
+    if (!Straddles) {
+      EvaluateValues(Short, Rows, Drawn, S);
+    } else {
+      LaneValues U, D;
+      EvaluateValues(Upper, Rows, Drawn & UpperLanes, U);
+      EvaluateValues(Lower, Rows, Drawn & ~UpperLanes, D);
+      BlendValues(U, D, Take, S);
+    }
     // Rows that go straight to the exact span: all six values settled and
     // the width within its limit (Width >= 0 here).
     const int Narrow = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(WidthBeyond, Width)));

@@ -170,6 +170,19 @@ struct SpanCoverage {
   }
 };
 
+// The texels at eight indices, each within the texture. Plain loads: a
+// gather instruction holds up the decoding of the code around it for longer
+// than eight loads take (measured: the flight scene about 1% faster).
+BROMMEL_SKY_AVX2 inline __m256i ReadEightTexels(__m256i Indices) {
+  alignas(32) std::int32_t Index[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(Index), Indices);
+  const auto Texel = [](std::int32_t At) {
+    return static_cast<int>(SkyTexture[static_cast<std::size_t>(At)]);
+  };
+  return _mm256_setr_epi32(Texel(Index[0]), Texel(Index[1]), Texel(Index[2]), Texel(Index[3]),
+                           Texel(Index[4]), Texel(Index[5]), Texel(Index[6]), Texel(Index[7]));
+}
+
 // Texels of up to eight columns from Target[0] (screen column Column) at the
 // rounded positions U and V, where Valid has their bits and Closed has none.
 BROMMEL_SKY_AVX2 inline void DrawEight(const WalkTerms& T, int* Target, std::uint32_t Valid,
@@ -179,10 +192,7 @@ BROMMEL_SKY_AVX2 inline void DrawEight(const WalkTerms& T, int* Target, std::uin
   const __m256i LaneBits = WalkTerms::Load(T.C.LaneBits);
   const __m256i Write = _mm256_cmpeq_epi32(
       _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(Open)), LaneBits), LaneBits);
-  const auto* Texels = reinterpret_cast<const int*>(SkyTexture.data());
-  const __m256i Texel =
-      _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, SkyIndex(T, U, V), Write, 4);
-  _mm256_maskstore_epi32(Target, Write, Texel);
+  _mm256_maskstore_epi32(Target, Write, ReadEightTexels(SkyIndex(T, U, V)));
 }
 
 // Pixels columns from Target[0] (screen column Column) whose positions are

@@ -448,10 +448,10 @@ thread_local HeldSpans Held;
 // Texel reads of the AVX-512 set, made many at a time. A block of a span
 // draws six or seven lanes on average, so the blocks' indices (all within
 // the texture) are packed end to end and their texels read in one run; each
-// block's texels are then unpacked into its lanes and stored. Depths and marks are written at once,
-// in list order, so only the frame's pixels wait: they are stored in block
-// order before any pixel is drawn another way (by the exact per-pixel rules)
-// and at the end.
+// block's texels are then unpacked into its lanes and stored. Depths and
+// marks are written at once, in list order, so only the frame's pixels wait:
+// they are stored in block order before any pixel is drawn another way (by
+// the exact per-pixel rules) and at the end.
 struct PendingBlock {
   Pixel* Pixels;        // the block's first pixel in the frame
   std::int32_t Offset;  // its first texel in PendingTexels
@@ -476,10 +476,10 @@ thread_local PendingTexels Pending;
 
 // The texels at the indices of P's pending lanes, four at a time (the
 // lanes past the last are read too: every index in the list lies within the
-// texture). Plain loads: a gather instruction holds up the decoding of the
-// code around it for longer than the same loads one by one take (measured:
-// the frame about 2% faster). Built without the wide instruction sets, so
-// the compiler does not make a gather of it.
+// texture). Plain loads: on the processor measured, gather instructions
+// cost more than the loads they stand for (the flight scenes about 1.5%
+// faster). Built without the wide instruction sets, so that the compiler
+// does not make gathers of it.
 [[gnu::noinline]] void ReadTexels(PendingTexels& P) {
   static_assert((PendingLaneLimit + 16) % 4 == 0);
   const ModelTexture& Texture = *P.Texture;

@@ -170,9 +170,9 @@ struct SpanCoverage {
   }
 };
 
-// The texels at eight indices, each within the texture. Plain loads: a
-// gather instruction holds up the decoding of the code around it for longer
-// than eight loads take (measured: the flight scene about 1% faster).
+// The texels at eight indices, each within the texture. Plain loads: on the
+// processor measured, a gather instruction costs more than the eight loads
+// it stands for (the flight scene about 1% faster).
 BROMMEL_SKY_AVX2 inline __m256i ReadEightTexels(__m256i Indices) {
   alignas(32) std::int32_t Index[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(Index), Indices);

@@ -216,6 +216,9 @@ struct KernelTable {
   decltype(&TransformSkyPortable) TransformSky;
   decltype(&ScreenModelPortable) ScreenModel;
   decltype(&ScreenSkyPortable) ScreenSky;
+  // The sky's triangles tested against the model's marks and set up with
+  // AVX2 in the rasteriser (their walks are then held for WalkSky).
+  bool Avx2Sky;
 };
 extern KernelTable Active;
 bool HasAvx2();

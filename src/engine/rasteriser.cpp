@@ -579,8 +579,8 @@ __attribute__((target("avx2"))) void FillSkyAvx2(const std::array<SkyCorner, 3>&
 
 void FillSky(std::array<SkyCorner, 3>& Corners, const Coverage* Covered, kernels::RowBand Band) {
   if (!OrderRows(Corners) || MissesScreen(Corners, Band)) return;
-  // The AVX2 walk in use: the whole triangle in AVX2, where its walks fit.
-  const bool Avx2 = kernels::Active.WalkSky == &kernels::WalkSkyAvx2;
+  // With the AVX2 sky: the whole triangle in AVX2, where its walks fit.
+  const bool Avx2 = kernels::Active.Avx2Sky;
   if (Covered && (Avx2 ? HiddenByModelAvx2 : HiddenByModel)(Corners, *Covered, Band)) {
     return;
   }

@@ -899,11 +899,10 @@ BROMMEL_AVX2 inline __m128 SettleLaneTies(__m128 Low, __m128 High, __m128 InputG
   return Tie;
 }
 
-// An edge's columns and values on four rows (one per lane): per value the
-// float bracket of its estimate, the value where it is certified or settled
-// as a tie, and those lanes (bit k for lane k).
+// An edge's values on four rows (one per lane): per value the float bracket
+// of its estimate, the value where it is certified or settled as a tie, and
+// those lanes (bit k for lane k).
 struct LaneValues {
-  __m128i X;
   __m128 Low[3], High[3];
   int Certain[3];
 };
@@ -923,12 +922,13 @@ BROMMEL_AVX2 inline __m128i LaneColumns(const LaneEdge& E, __m256d Rows) {
   return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_set1_pd(E.FromX), Offset));
 }
 
-// Values of edge E on the rows Rows, its columns X already set in Out. The
-// tie rule runs only where a lane in Needed (the drawn rows that take this
-// edge) is not yet certified: the other lanes' values are never used.
-[[gnu::always_inline]] BROMMEL_AVX2 inline void EvaluateValues(const LaneEdge& E, __m256d Rows,
-                                                               int Needed, LaneValues& Out) {
+// Values of edge E on the rows Rows. The tie rule runs only where a lane in
+// Needed (the drawn rows that take this edge) is not yet certified: the other
+// lanes' values are never used.
+[[gnu::always_inline]] BROMMEL_AVX2 inline LaneValues EvaluateValues(const LaneEdge& E,
+                                                                     __m256d Rows, int Needed) {
   const __m256d T = _mm256_sub_pd(Rows, _mm256_set1_pd(E.FromY));
+  LaneValues Out;
   for (int v = 0; v < 3; ++v) {
     const __m256d Estimate =
         _mm256_add_pd(_mm256_set1_pd(E.Start[v]), _mm256_mul_pd(_mm256_set1_pd(E.Slope[v]), T));
@@ -951,6 +951,7 @@ BROMMEL_AVX2 inline __m128i LaneColumns(const LaneEdge& E, __m256d Rows) {
       Out.Certain[v] |= _mm_movemask_ps(Tie);
     }
   }
+  return Out;
 }
 
 // An edge value neither its bracket [Low, High] nor the tie rule settled:
@@ -996,17 +997,18 @@ inline bool FitsRowLanes(const ModelTriangle& C) {
   return C[2].Y - C[0].Y < Limit;
 }
 
-// The values of Upper in the lanes clear in Take and of Lower where set
-// (the columns are blended by the caller).
-BROMMEL_AVX2 inline void BlendValues(const LaneValues& Upper, const LaneValues& Lower, __m128i Take,
-                                     LaneValues& Out) {
+// The values of Upper in the lanes clear in Take and of Lower where set.
+BROMMEL_AVX2 inline LaneValues BlendValues(const LaneValues& Upper, const LaneValues& Lower,
+                                           __m128i Take) {
   const __m128 Mask = _mm_castsi128_ps(Take);
   const int Lanes = _mm_movemask_ps(Mask);
+  LaneValues Out;
   for (int v = 0; v < 3; ++v) {
     Out.Low[v] = _mm_blendv_ps(Upper.Low[v], Lower.Low[v], Mask);
     Out.High[v] = _mm_blendv_ps(Upper.High[v], Lower.High[v], Mask);
     Out.Certain[v] = (Upper.Certain[v] & ~Lanes) | (Lower.Certain[v] & Lanes);
   }
+  return Out;
 }
 
 // Rows First..Last of an exact triangle, four at a time: between the long
@@ -1040,13 +1042,13 @@ BROMMEL_AVX2_FMA void FillExactTriangle(const ModelTriangle& C, std::int64_t Fir
     const __m128i Take = _mm_cmpgt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(Above));
     const LaneEdge& Short = Row > Middle ? Lower : Upper;
     // The columns first: the values only where some row has pixels.
-    LaneValues L, S;
-    L.X = LaneColumns(Long, Rows);
-    S.X = Straddles ? _mm_blendv_epi8(LaneColumns(Upper, Rows), LaneColumns(Lower, Rows), Take)
-                    : LaneColumns(Short, Rows);
+    const __m128i LongX = LaneColumns(Long, Rows);
+    const __m128i ShortX =
+        Straddles ? _mm_blendv_epi8(LaneColumns(Upper, Rows), LaneColumns(Lower, Rows), Take)
+                  : LaneColumns(Short, Rows);
     // The long edge is on the left unless its column is the larger.
-    const __m128 Swap = _mm_castsi128_ps(_mm_cmpgt_epi32(L.X, S.X));
-    const __m128i LeftX = _mm_min_epi32(L.X, S.X), RightX = _mm_max_epi32(L.X, S.X);
+    const __m128 Swap = _mm_castsi128_ps(_mm_cmpgt_epi32(LongX, ShortX));
+    const __m128i LeftX = _mm_min_epi32(LongX, ShortX), RightX = _mm_max_epi32(LongX, ShortX);
     const __m128i Width = _mm_sub_epi32(RightX, LeftX);
     // Rows with pixels on the screen: not empty, not wholly beside it.
     const __m128i Empty = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(Width, _mm_setzero_si128()),
@@ -1054,15 +1056,11 @@ BROMMEL_AVX2_FMA void FillExactTriangle(const ModelTriangle& C, std::int64_t Fir
                                        _mm_cmplt_epi32(RightX, _mm_setzero_si128()));
     const int Drawn = ~_mm_movemask_ps(_mm_castsi128_ps(Empty)) & Rows4;
     if (Drawn == 0) continue;
-    EvaluateValues(Long, Rows, Drawn, L);
-    if (!Straddles) {
-      EvaluateValues(Short, Rows, Drawn, S);
-    } else {
-      LaneValues U, D;
-      EvaluateValues(Upper, Rows, Drawn & UpperLanes, U);
-      EvaluateValues(Lower, Rows, Drawn & ~UpperLanes, D);
-      BlendValues(U, D, Take, S);
-    }
+    const LaneValues L = EvaluateValues(Long, Rows, Drawn);
+    const LaneValues S = Straddles
+                             ? BlendValues(EvaluateValues(Upper, Rows, Drawn & UpperLanes),
+                                           EvaluateValues(Lower, Rows, Drawn & ~UpperLanes), Take)
+                             : EvaluateValues(Short, Rows, Drawn);
     // Rows that go straight to the exact span: all six values settled and
     // the width within its limit (Width >= 0 here).
     const int Narrow = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(WidthBeyond, Width)));
@@ -1103,8 +1101,8 @@ BROMMEL_AVX2_FMA void FillExactTriangle(const ModelTriangle& C, std::int64_t Fir
       const bool Below = Row + k > Middle;
       SettleLane(S, k, C[Below ? 1 : 0], C[Below ? 2 : 1], Row + k, ShortValue);
       alignas(16) std::int32_t Lc[RowLanes], Sc[RowLanes];
-      _mm_store_si128(reinterpret_cast<__m128i*>(Lc), L.X);
-      _mm_store_si128(reinterpret_cast<__m128i*>(Sc), S.X);
+      _mm_store_si128(reinterpret_cast<__m128i*>(Lc), LongX);
+      _mm_store_si128(reinterpret_cast<__m128i*>(Sc), ShortX);
       DrawExactTriangleRow(Row + k, Lc[k], Sc[k], LongValue, ShortValue, Exact, Texture,
                            Marks ? &Marks[Row + k] : nullptr);
     }

@@ -17,6 +17,7 @@
 #include <numbers>
 #include <utility>
 
+#include "state/extended.h"
 #include "state/engine_state.h"
 #include "state/frame.h"
 #include "state/pictures.h"
@@ -24,9 +25,6 @@
 namespace brommel {
 namespace {
 
-using Extended = long double;
-
-constexpr Extended Pi = std::numbers::pi_v<long double>;
 constexpr float CosineLengthFloor = 0.00001f;  // keeps a zero-length vector from dividing by 0
 constexpr float HalfPi = 1.5707964f;           // pi/2 as a 32-bit float
 constexpr double AngleMargin = 0x1p-46;        // relative error allowance of the double angle

@@ -11,13 +11,14 @@
 #include <limits>
 #include <utility>
 
+#include "state/extended.h"
 #include "state/engine_state.h"
 #include "state/frame.h"
 #include "state/pictures.h"
 
 namespace brommel::formulas {
 
-using Extended = long double;
+using brommel::Extended;
 
 // The focal factor is the screen diagonal over 3: sqrt(512^2 + 384^2) / 3 =
 // 640 / 3, kept in extended precision.

@@ -15,16 +15,14 @@
 #include <span>
 
 #include "effects/filters.h"
+#include "state/extended.h"
 #include "state/frame.h"
 #include "state/pictures.h"
 
 namespace brommel {
 namespace {
 
-using Extended = long double;
-
 constexpr std::int32_t SceneLength = 9687;  // milliseconds
-constexpr Extended Pi = std::numbers::pi_v<long double>;
 // The warp's constants, pi multiplied out in extended precision.
 constexpr Extended TenPi = 10 * Pi;
 constexpr Extended FourPi = 4 * Pi;

@@ -8,13 +8,12 @@
 #include <span>
 
 #include "effects/filters.h"
+#include "state/extended.h"
 #include "state/frame.h"
 #include "state/pictures.h"
 
 namespace brommel {
 namespace {
-
-using Extended = long double;
 
 constexpr std::int32_t SceneLength = 19374;  // milliseconds
 constexpr std::int32_t PhaseCount = 22;

@@ -12,6 +12,7 @@
 
 #include "effects/filters.h"
 #include "effects/pixel_ops.h"
+#include "state/extended.h"
 #include "state/frame.h"
 #include "state/particles.h"
 #include "state/pictures.h"
@@ -20,10 +21,8 @@
 namespace brommel {
 namespace {
 
-using Extended = long double;
-
 constexpr std::uint32_t RandomMultiplier = 134775813;  // 0x08088405
-constexpr Extended TwoPi = 2 * std::numbers::pi_v<long double>;
+constexpr Extended TwoPi = 2 * Pi;
 
 // How one layer's particles are drawn from the generator and coloured.
 struct LayerRecipe {

@@ -9,6 +9,7 @@
 #include "effects/filters.h"
 #include "scenes/flight.h"
 #include "state/frame.h"
+#include "state/simd_level.h"
 
 namespace brommel {
 namespace {
@@ -25,11 +26,10 @@ void FillNoise() {
 
 // range(0): 0 reference, 1 SSE2, 2 AVX2 (where the processor has it).
 bool SelectForm(benchmark::State& State) {
-  if (State.range(0) == 2 && WidestFilterWidth() != FilterWidth::Avx2) {
+  if (!SelectSimdLevel(State.range(0) == 2 ? SimdLevel::Avx2 : SimdLevel::Sse2)) {
     State.SkipWithError("no AVX2");
     return false;
   }
-  SelectFilterWidth(State.range(0) == 2 ? FilterWidth::Avx2 : FilterWidth::Sse2);
   FillNoise();
   return true;
 }
@@ -45,7 +45,7 @@ void BM_SubtractThenAddPictures(benchmark::State& State) {
     }
     benchmark::ClobberMemory();
   }
-  SelectFilterWidth(WidestFilterWidth());
+  SelectSimdLevel(HighestSimdLevel());
 }
 BENCHMARK(BM_SubtractThenAddPictures)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
@@ -59,7 +59,7 @@ void BM_AddStrip(benchmark::State& State) {
     }
     benchmark::ClobberMemory();
   }
-  SelectFilterWidth(WidestFilterWidth());
+  SelectSimdLevel(HighestSimdLevel());
 }
 BENCHMARK(BM_AddStrip)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

@@ -21,28 +21,10 @@
 #include "formats/path_files.h"
 #include "state/frame.h"
 #include "state/warp.h"
+#include "support/simd_levels.h"
 
 namespace brommel {
 namespace {
-
-const char* WidthName(FilterWidth Width) {
-  return Width == FilterWidth::Avx2 ? "AVX2" : "SSE2";
-}
-
-std::vector<FilterWidth> RunnableWidths() {
-  std::vector<FilterWidth> widths = {FilterWidth::Sse2};
-  if (WidestFilterWidth() == FilterWidth::Avx2) widths.push_back(FilterWidth::Avx2);
-  return widths;
-}
-
-// Restores the processor's own width when a test ends, even on failure.
-class FilterWidthScope {
- public:
-  explicit FilterWidthScope(FilterWidth Width) { SelectFilterWidth(Width); }
-  ~FilterWidthScope() { SelectFilterWidth(WidestFilterWidth()); }
-  FilterWidthScope(const FilterWidthScope&) = delete;
-  FilterWidthScope& operator=(const FilterWidthScope&) = delete;
-};
 
 // Frames the filters start from: random words, and frames of extreme bytes
 // where a lane overflow or a lost carry would show first.
@@ -106,17 +88,12 @@ std::string CompareFilters(const std::function<void()>& Reference,
   const FramePixels before = FrameBuffer;
   Reference();
   const FramePixels expected = FrameBuffer;
-  for (const FilterWidth width : RunnableWidths()) {
-    const FilterWidthScope scope(width);
+  for (const SimdLevel level : testing::AvailableSimdLevels()) {
+    const testing::SimdLevelScope scope(level);
     FrameBuffer = before;
     Fast();
-    const auto [want, got] = std::mismatch(expected.begin(), expected.end(), FrameBuffer.begin());
-    if (want == expected.end()) continue;
-    const auto i = want - expected.begin();
-    std::ostringstream message;
-    message << WidthName(width) << ": pixel " << i << " (" << i % ScreenWidth << ", "
-            << i / ScreenWidth << "): reference 0x" << std::hex << *want << ", fast 0x" << *got;
-    return message.str();
+    const std::string difference = testing::FirstDifferentPixel(FrameBuffer, expected);
+    if (!difference.empty()) return std::string(SimdLevelName(level)) + ": " + difference;
   }
   return {};
 }

@@ -14,23 +14,10 @@
 #include "effects/filters.h"
 #include "scenes/flight.h"
 #include "state/frame.h"
+#include "support/simd_levels.h"
 
 namespace brommel {
 namespace {
-
-std::vector<FilterWidth> RunnableWidths() {
-  std::vector<FilterWidth> widths = {FilterWidth::Sse2};
-  if (WidestFilterWidth() == FilterWidth::Avx2) widths.push_back(FilterWidth::Avx2);
-  return widths;
-}
-
-class WidthScope {
- public:
-  explicit WidthScope(FilterWidth Width) { SelectFilterWidth(Width); }
-  ~WidthScope() { SelectFilterWidth(WidestFilterWidth()); }
-  WidthScope(const WidthScope&) = delete;
-  WidthScope& operator=(const WidthScope&) = delete;
-};
 
 // Random words; about a quarter of them 0 and a quarter made of the bytes
 // 0, 1, 254 and 255 only.
@@ -62,19 +49,12 @@ std::string Compare(const std::function<void()>& Reference, const std::function<
   const FramePixels before = FrameBuffer;
   Reference();
   const FramePixels expected = FrameBuffer;
-  for (const FilterWidth width : RunnableWidths()) {
-    const WidthScope scope(width);
+  for (const SimdLevel level : testing::AvailableSimdLevels()) {
+    const testing::SimdLevelScope scope(level);
     FrameBuffer = before;
     Fast();
-    for (int i = 0; i < ScreenPixels; ++i) {
-      if (FrameBuffer[i] != expected[i]) {
-        std::ostringstream out;
-        out << (width == FilterWidth::Avx2 ? "AVX2" : "SSE2") << ": pixel " << i << " (x "
-            << i % ScreenWidth << ", y " << i / ScreenWidth << ") was " << std::hex << before[i]
-            << ", gives " << FrameBuffer[i] << ", expected " << expected[i];
-        return out.str();
-      }
-    }
+    const std::string difference = testing::FirstDifferentPixel(FrameBuffer, expected);
+    if (!difference.empty()) return std::string(SimdLevelName(level)) + ": " + difference;
   }
   FrameBuffer = before;
   return {};

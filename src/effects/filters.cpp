@@ -1,5 +1,5 @@
 // Whole-frame filters on FrameBuffer, vectorised with SSE2 (always there on
-// x86-64) and, where the processor has it, AVX2 (filters_avx2.cpp). Every path
+// x86-64) and, at the AVX2 level and above, AVX2 (filters_avx2.cpp). Every path
 // gives exactly the bits of the plain loops in filters_reference.cpp.
 // WarpBlend follows the plan made by PrepareWarpTables while it is current,
 // and otherwise walks the tables in windows of consecutive entries.
@@ -16,6 +16,7 @@
 #include "effects/pixel_ops.h"
 #include "effects/warp_plan.h"
 #include "state/frame.h"
+#include "state/simd_level.h"
 #include "state/warp.h"
 
 namespace brommel {
@@ -27,10 +28,6 @@ using simd::MakeStepWeights;
 using simd::StepWeights;
 using simd::StoreFour;
 using simd::WeighLanes;
-
-// Set while the program starts; a filter called before that (from another
-// module's start-up) finds the zero value, SSE2, which every x86-64 runs.
-FilterWidth ActiveWidth = WidestFilterWidth();
 
 // Per byte: floor((A + B) / 2). The rounding-up average minus the odd half.
 inline __m128i FloorAverage(__m128i A, __m128i B) {
@@ -436,23 +433,10 @@ void RunWarpPlanSse2(const WarpPlan& Plan, std::uint32_t Amount) {
 }
 
 bool UseAvx2() {
-  return ActiveWidth == FilterWidth::Avx2;
+  return SimdAtLeast(SimdLevel::Avx2);
 }
 
 }  // namespace
-
-FilterWidth WidestFilterWidth() {
-  __builtin_cpu_init();  // may run before the constructors that set it up
-  return __builtin_cpu_supports("avx2") ? FilterWidth::Avx2 : FilterWidth::Sse2;
-}
-
-FilterWidth SelectedFilterWidth() {
-  return ActiveWidth;
-}
-
-void SelectFilterWidth(FilterWidth Width) {
-  ActiveWidth = Width == FilterWidth::Avx2 ? WidestFilterWidth() : FilterWidth::Sse2;
-}
 
 void PrepareWarpTables() {
   MakeWarpPlan();
@@ -473,7 +457,6 @@ void BrightenFrame(std::uint32_t Colour) {
   } else {
     BrightenFrameSse2(Colour);
   }
-  EndMmx();
 }
 
 void SmearRight(std::uint8_t Amount) {
@@ -492,7 +475,6 @@ void SoftenFrame() {
 }
 
 void WarpBlend(std::int32_t Amount) {
-  EndMmx();
   if (Amount < 0 || Amount > 256) {
     // Outside 0..256 the weights wrap around in 32 bits, which the 16-bit
     // lanes of the vector steps cannot follow; no scene asks for it.
@@ -509,7 +491,6 @@ void WarpBlend(std::int32_t Amount) {
   } else {
     WarpBlendSse2(static_cast<std::uint32_t>(Amount));
   }
-  EndMmx();
 }
 
 }  // namespace brommel

@@ -21,12 +21,4 @@ void WarpBlend(std::int32_t Amount);       // table order: t := (A*s + (256-A)*t
 // after any later change of the tables, WarpBlend walks them the slower way.
 void PrepareWarpTables();
 
-// The vector width the filters run with. Every width gives the same bits;
-// the widest one the processor has is chosen at start, and tests and
-// benchmarks switch between them to check and time each one.
-enum class FilterWidth { Sse2, Avx2 };
-FilterWidth WidestFilterWidth();  // the widest this processor runs
-FilterWidth SelectedFilterWidth();
-void SelectFilterWidth(FilterWidth Width);  // narrowed to what the processor runs
-
 }  // namespace brommel

@@ -62,7 +62,6 @@ void FadeFrame(std::uint8_t Level) {
 
 void BrightenFrame(std::uint32_t Colour) {
   for (Pixel& p : FrameBuffer) p = AddSaturated(p, Colour);
-  EndMmx();
 }
 
 void SmearRight(std::uint8_t Amount) {
@@ -100,7 +99,6 @@ void SoftenFrame() {
 }
 
 void WarpBlend(std::int32_t Amount) {
-  EndMmx();
   // Unsigned wrap-around keeps even a weight outside 0..256 well defined; the
   // lane mask in BlendColour keeps every result a byte.
   const std::uint32_t source = static_cast<std::uint32_t>(Amount);
@@ -115,7 +113,6 @@ void WarpBlend(std::int32_t Amount) {
     }
     FrameBuffer[t] = BlendColour(FrameBuffer[t], target, FrameBuffer[s], source);
   }
-  EndMmx();
 }
 
 }  // namespace brommel::reference

@@ -14,6 +14,7 @@
 #include "engine/hermite.h"
 #include "engine/rasteriser.h"
 #include "state/engine_state.h"
+#include "state/simd_level.h"
 
 namespace brommel {
 
@@ -89,7 +90,7 @@ __attribute__((target("avx2"))) void CombineRowAvx2(std::span<Pixel> Target,
 }
 
 bool UseAvx2() {
-  return SelectedFilterWidth() == FilterWidth::Avx2;
+  return SimdAtLeast(SimdLevel::Avx2);
 }
 
 template <Overlay Op>

@@ -1,10 +1,12 @@
-// AVX2 kernels of the fast engine, chosen at run time. They write exactly what
-// the portable ones write: the sky walk uses the exact constant step of a
-// float sum within one binade; the model rows take their edge values four rows
-// at a time and their pixels eight at a time (sixteen in the AVX-512 set),
-// certifying every value against a bound and handing what they cannot
-// certify to the exact per-value code; the view transform turns a corner's
-// three coordinates at once.
+// The AVX2 model filler. Edge values are taken four rows at a time and
+// pixels eight at a time, every value certified against its bound
+// (certified_rounding.h) and what cannot be certified handed to the portable
+// per-value code (model_fill.cpp). Triangles whose corners allow it take the
+// exact-span rule below, their rows set up four at a time and held, then
+// drawn in list order by DrawHeldSpansAvx2 (or by model_fill_avx512.cpp at
+// the Avx512 level).
+#include "engine/model_fill_avx2.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
@@ -18,21 +20,16 @@
 #include "engine/certified_rounding.h"
 #include "engine/edge_walk.h"
 #include "engine/engine_kernels.h"
-#include "engine/sky_walk_avx2.h"
 #include "engine/triangle_formulas.h"
-
-// GCC 12 takes the undefined start values inside the AVX-512 conversion
-// intrinsics for uninitialised variables.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
-#define BROMMEL_AVX2 __attribute__((target("avx2")))
-// The model rows also use fused multiply-adds (every processor with AVX2 has
-// them; the AVX2 kernels are chosen only where both are present).
-#define BROMMEL_AVX2_FMA __attribute__((target("avx2,fma")))
-// The AVX-512 set draws held model rows sixteen columns at a time.
-#define BROMMEL_AVX512 __attribute__((target("avx2,fma,avx512f,avx512vl,avx512dq,avx512bw")))
+#include "state/engine_state.h"
+#include "state/simd_targets.h"
 
 namespace brommel::kernels {
+namespace model {
+
+// Each thread holds its own rows.
+thread_local HeldSpans Held;
+
 namespace {
 
 constexpr int Lanes = 8;
@@ -54,18 +51,6 @@ BROMMEL_AVX2 inline __m256i ClampedIndex(__m256i U, __m256i V, std::int32_t Pitc
   return _mm256_min_epi32(_mm256_max_epi32(Index, _mm256_setzero_si256()),
                           _mm256_set1_epi32(Size - 1));
 }
-
-// ------------------------------------------------------------------ sky
-
-}  // namespace
-
-BROMMEL_AVX2 void WalkSkyAvx2(std::int64_t Row, std::int32_t First, std::int32_t Count, float Su,
-                              float Sv, float Du, float Dv, const CoverageRow* Covered) {
-  sky::WalkSpan(Row, First, Count, _mm_setr_ps(Su, Sv, Su, Sv), _mm_setr_ps(Du, Dv, Du, Dv),
-                {Covered, 0});
-}
-
-// ------------------------------------------------------------------ model
 
 // The texel coordinate q = (Al + dA S) / W in float arithmetic: dA S, the
 // sum and the reciprocal and product each round once (2^-24), so
@@ -155,6 +140,11 @@ BROMMEL_AVX2 inline void SettleTies(__m256 S, __m256 Below, __m256 Above, const 
   Certain = _mm256_or_ps(Certain, Tie);
 }
 
+}  // namespace
+}  // namespace model
+
+using namespace model;
+
 BROMMEL_AVX2 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& Texture) {
   const auto Count = static_cast<std::int32_t>(Span.Last - Span.First + 1);
   // W stays between Wl and Wr: the exact value does, and both are floats.
@@ -229,6 +219,7 @@ BROMMEL_AVX2 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& T
   }
 }
 
+namespace model {
 namespace {
 
 // ------------------------------------------------------------ exact spans
@@ -322,6 +313,8 @@ inline ModelSpan MakeModelSpan(std::int64_t Row, std::int64_t LeftX, std::int64_
           Covered};
 }
 
+}  // namespace
+
 // The lanes Lanes of the block at column Block of an exact span, nearer than
 // the stored depths but not certified: each pixel by the exact per-pixel
 // rules. The caller has already written these lanes' depths (their W, which
@@ -339,6 +332,8 @@ inline ModelSpan MakeModelSpan(std::int64_t Row, std::int64_t LeftX, std::int64_
     DrawModelPixel(Span, Block + Lane, Texture);
   }
 }
+
+namespace {
 
 // One span of a triangle with usable exact terms, Width <= 2^15.
 [[gnu::always_inline]] BROMMEL_AVX2_FMA inline void DrawExactSpan(
@@ -417,180 +412,9 @@ inline ModelSpan MakeModelSpan(std::int64_t Row, std::int64_t LeftX, std::int64_
   }
 }
 
-// Held rows. The straight rows of exact triangles are held as they are set
-// up and drawn many at a time: setting up a row is a chain of divisions and
-// conversions, and so is drawing one, and kept apart neither waits behind the
-// other's latencies and branches. Rows are drawn in the order they were held,
-// and before any row that is not held, so every pixel meets its triangles in
-// list order. Each thread holds its own rows.
-//
-// The list keeps one array per field, so that the set-up can add the rows of
-// a group of four with one vector store per field.
+}  // namespace
 
-// Rows held at most (28 KB): enough for the rows of a few dozen triangles,
-// few enough to stay in the first-level cache while they are drawn. A group
-// of four rows is added only where all four fit.
-constexpr int HeldSpanLimit = 512;
-
-struct HeldSpans {
-  alignas(16) std::int32_t Row[HeldSpanLimit], LeftX[HeldSpanLimit], RightX[HeldSpanLimit];
-  alignas(16) float LeftA[HeldSpanLimit], DeltaA[HeldSpanLimit], LeftB[HeldSpanLimit],
-      DeltaB[HeldSpanLimit], LeftW[HeldSpanLimit], RightW[HeldSpanLimit], Threshold[HeldSpanLimit];
-  // The triangle's coverage marks, indexed by row (null for none).
-  alignas(32) CoverageRow* Covered[HeldSpanLimit];
-  alignas(32) const ModelTexture* Texture[HeldSpanLimit];
-  int Count;
-
-  CoverageRow* MarksOf(int i) const { return Covered[i] ? &Covered[i][Row[i]] : nullptr; }
-};
-thread_local HeldSpans Held;
-
-// Texel reads of the AVX-512 set, made many at a time. A block of a span
-// draws six or seven lanes on average, so the blocks' indices (all within
-// the texture) are packed end to end and their texels read in one run; each
-// block's texels are then unpacked into its lanes and stored. Depths and
-// marks are written at once, in list order, so only the frame's pixels wait:
-// they are stored in block order before any pixel is drawn another way (by
-// the exact per-pixel rules) and at the end.
-struct PendingBlock {
-  Pixel* Pixels;        // the block's first pixel in the frame
-  std::int32_t Offset;  // its first texel in PendingTexels
-  __mmask16 Draw;       // its lanes to draw
-};
-
-// Blocks pending at most: their indices and texels (8 KB each) stay in the
-// first-level cache.
-constexpr int PendingBlockLimit = 128;
-constexpr int PendingLaneLimit = PendingBlockLimit * 16;
-
-struct PendingTexels {
-  // Must hold PendingLaneLimit lanes and one more vector: a block's indices
-  // are stored as a whole vector at its offset, and its texels read so.
-  alignas(64) std::int32_t Index[PendingLaneLimit + 16];
-  alignas(64) Pixel Texel[PendingLaneLimit + 16];
-  PendingBlock Blocks[PendingBlockLimit];
-  int BlockCount, LaneCount;
-  const ModelTexture* Texture;  // the texture of every pending block
-};
-thread_local PendingTexels Pending;
-
-// The texels at the indices of P's pending lanes, four at a time (the
-// lanes past the last are read too: every index in the list lies within the
-// texture). Plain loads: on the processor measured, gather instructions
-// cost more than the loads they stand for (the flight scenes about 1.5%
-// faster). Built without the wide instruction sets, so that the compiler
-// does not make gathers of it.
-[[gnu::noinline]] void ReadTexels(PendingTexels& P) {
-  static_assert((PendingLaneLimit + 16) % 4 == 0);
-  const ModelTexture& Texture = *P.Texture;
-  for (int n = 0; n < P.LaneCount; n += 4) {
-    const std::int32_t I0 = P.Index[n], I1 = P.Index[n + 1], I2 = P.Index[n + 2],
-                       I3 = P.Index[n + 3];
-    P.Texel[n] = Texture[static_cast<std::size_t>(I0)];
-    P.Texel[n + 1] = Texture[static_cast<std::size_t>(I1)];
-    P.Texel[n + 2] = Texture[static_cast<std::size_t>(I2)];
-    P.Texel[n + 3] = Texture[static_cast<std::size_t>(I3)];
-  }
-}
-
-// Reads the pending texels and stores every pending block's pixels, in
-// order.
-[[gnu::noinline]] BROMMEL_AVX512 void StorePendingTexels(PendingTexels& P) {
-  if (P.BlockCount == 0) return;
-  ReadTexels(P);
-  for (int b = 0; b < P.BlockCount; ++b) {
-    const PendingBlock& B = P.Blocks[b];
-    const __m512i Texel = _mm512_maskz_expand_epi32(B.Draw, _mm512_loadu_si512(&P.Texel[B.Offset]));
-    _mm512_mask_storeu_epi32(B.Pixels, B.Draw, Texel);
-  }
-  P.BlockCount = 0;
-  P.LaneCount = 0;
-}
-
-// One span of an exact triangle as DrawExactSpan draws it, sixteen columns
-// at a time from its first column (most spans then take one block, and the
-// loop over blocks rarely turns), its texels left pending. Depths are read
-// and written in the span's lanes only: a block may reach past the end of
-// the buffer on the last row. Must match DrawExactSpan: the same values,
-// rounded the same way, with the same lanes left to DrawExactSpanPixels.
-[[gnu::always_inline]] BROMMEL_AVX512 inline void DrawExactSpanAvx512(
-    std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, float LeftA, float DeltaA,
-    float LeftB, float DeltaB, float LeftW, float RightW, float Threshold, CoverageRow* Covered,
-    const ModelTexture& Texture, PendingTexels& P) {
-  constexpr int Wide = 16;
-  if (P.Texture != &Texture) {
-    StorePendingTexels(P);
-    P.Texture = &Texture;
-  }
-  const std::int64_t First = std::max<std::int64_t>(LeftX, 0);
-  const std::int64_t Last = std::min<std::int64_t>(RightX, ScreenWidth - 1);
-  const __m512 Width = _mm512_set1_ps(static_cast<float>(RightX - LeftX));
-  const __m512 Wl = _mm512_set1_ps(LeftW);
-  const __m512 Dw = _mm512_set1_ps(RightW - LeftW);  // exact
-  const __m512 Al = _mm512_set1_ps(LeftA), Da = _mm512_set1_ps(DeltaA);
-  const __m512 Bl = _mm512_set1_ps(LeftB), Db = _mm512_set1_ps(DeltaB);
-  const __m512 Certified = _mm512_set1_ps(Threshold);
-  constexpr auto TextureSize = static_cast<std::int32_t>(ModelTextureSize * ModelTextureSize);
-  const std::int64_t RowStart = Row * ScreenWidth;
-  const __m512i LaneNumbers =
-      _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i FromLeft =
-      _mm512_sub_epi32(LaneNumbers, _mm512_set1_epi32(static_cast<std::int32_t>(LeftX)));
-  for (std::int64_t Block = First; Block <= Last; Block += Wide) {
-    const auto Valid = _cvtu32_mask16(
-        static_cast<std::uint32_t>((1u << std::min<std::int64_t>(Last - Block + 1, Wide)) - 1));
-    const __m512i Column =
-        _mm512_add_epi32(_mm512_set1_epi32(static_cast<std::int32_t>(Block)), FromLeft);
-    const __m512 S = _mm512_div_ps(_mm512_cvtepi32_ps(Column), Width);
-    const __m512 W = _mm512_fmadd_ps(Dw, S, Wl);
-    float* Depth = &InvDepthBuffer[RowStart + Block];
-    const __m512 Stored = _mm512_maskz_loadu_ps(Valid, Depth);
-    const __mmask16 Nearer = _mm512_mask_cmp_ps_mask(Valid, Stored, W, _CMP_LT_OQ);
-    if (Nearer == 0) continue;
-    const __m512 Reciprocal = _mm512_div_ps(_mm512_set1_ps(1.0f), W);
-    const __m512 Qu = _mm512_mul_ps(_mm512_fmadd_ps(Da, S, Al), Reciprocal);
-    const __m512 Qv = _mm512_mul_ps(_mm512_fmadd_ps(Db, S, Bl), Reciprocal);
-    const __m512i Ur = _mm512_cvtps_epi32(Qu), Vr = _mm512_cvtps_epi32(Qv);
-    const __m512 OffU = _mm512_abs_ps(_mm512_sub_ps(Qu, _mm512_cvtepi32_ps(Ur)));
-    const __m512 OffV = _mm512_abs_ps(_mm512_sub_ps(Qv, _mm512_cvtepi32_ps(Vr)));
-    const __mmask16 Draw = _mm512_mask_cmp_ps_mask(
-        _mm512_mask_cmp_ps_mask(Nearer, OffU, Certified, _CMP_LT_OQ), OffV, Certified, _CMP_LT_OQ);
-    const __m512i Index =
-        _mm512_add_epi32(_mm512_madd_epi16(Vr, _mm512_set1_epi32(ModelTextureSize)), Ur);
-    const __m512i Clamped = _mm512_min_epi32(_mm512_max_epi32(Index, _mm512_setzero_si512()),
-                                             _mm512_set1_epi32(TextureSize - 1));
-    // The drawn lanes' indices, packed after those pending.
-    _mm512_storeu_si512(&P.Index[P.LaneCount], _mm512_maskz_compress_epi32(Draw, Clamped));
-    P.Blocks[P.BlockCount++] = {&FrameBuffer[RowStart + Block], P.LaneCount, Draw};
-    P.LaneCount += std::popcount(static_cast<unsigned>(Draw));
-    // Depths and marks of every nearer lane, as DrawExactSpan writes them.
-    _mm512_mask_storeu_ps(Depth, Nearer, W);
-    if (Covered) {
-      // Sixteen columns meet at most two words of the marks. The second
-      // is touched only where a marked column lies in it: past the row's
-      // last word it is the next row's, perhaps the other core's, or past
-      // the marks.
-      const auto Bits = static_cast<unsigned __int128>(Nearer) << (Block & 63);
-      (*Covered)[Block >> 6] |= static_cast<std::uint64_t>(Bits);
-      if (const auto Next = static_cast<std::uint64_t>(Bits >> 64); Next != 0) {
-        (*Covered)[(Block >> 6) + 1] |= Next;
-      }
-    }
-    if (const auto Rest = static_cast<std::uint32_t>(Nearer & ~Draw); Rest != 0) {
-      StorePendingTexels(P);
-      alignas(64) float Before[Wide];
-      _mm512_store_ps(Before, Stored);
-      DrawExactSpanPixels(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered,
-                          Block, Rest, Depth, Before, Texture);
-    } else if (P.BlockCount == PendingBlockLimit) {
-      StorePendingTexels(P);
-    }
-  }
-}
-
-// Draws the held rows, in order, and empties the list.
-[[gnu::noinline]] BROMMEL_AVX2_FMA void DrawHeldSpansAvx2() {
-  HeldSpans& List = Held;
+[[gnu::noinline]] BROMMEL_AVX2_FMA void DrawHeldSpansAvx2(HeldSpans& List) {
   for (int i = 0; i < List.Count; ++i) {
     DrawExactSpan(List.Row[i], List.LeftX[i], List.RightX[i], List.LeftA[i], List.DeltaA[i],
                   List.LeftB[i], List.DeltaB[i], List.LeftW[i], List.RightW[i], List.Threshold[i],
@@ -598,21 +422,12 @@ thread_local PendingTexels Pending;
   }
   List.Count = 0;
 }
-[[gnu::noinline]] BROMMEL_AVX512 void DrawHeldSpansAvx512() {
-  HeldSpans& List = Held;
-  PendingTexels& P = Pending;
-  for (int i = 0; i < List.Count; ++i) {
-    DrawExactSpanAvx512(List.Row[i], List.LeftX[i], List.RightX[i], List.LeftA[i], List.DeltaA[i],
-                        List.LeftB[i], List.DeltaB[i], List.LeftW[i], List.RightW[i],
-                        List.Threshold[i], List.MarksOf(i), *List.Texture[i], P);
-  }
-  StorePendingTexels(P);
-  List.Count = 0;
-}
+
+namespace {
 
 // The routine that draws held rows: the filler's set-up takes it as a
 // template argument, so that each kernel set draws with its own.
-using HeldDrawer = void (*)();
+using HeldDrawer = void (*)(HeldSpans&);
 
 // The rows of a group of four (one per lane) that are set in Lanes, in lane
 // order, at the end of the list; the triangle's threshold, marks and texture
@@ -641,7 +456,7 @@ template <HeldDrawer DrawHeld>
 BROMMEL_AVX2 inline void HoldRows(const HeldRows& Rows, int Lanes, float Threshold,
                                   CoverageRow* Covered, const ModelTexture& Texture) {
   HeldSpans& List = Held;
-  if (List.Count > HeldSpanLimit - 4) DrawHeld();
+  if (List.Count > HeldSpanLimit - 4) DrawHeld(List);
   const int At = List.Count;
   const __m128i Order = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PackedLanes[Lanes]));
   PutPacked(List.Row, At, Rows.Row, Order);
@@ -1095,7 +910,7 @@ BROMMEL_AVX2_FMA void FillExactTriangle(const ModelTriangle& C, std::int64_t Fir
       }
       // The row's values one by one (its columns are exact), after the rows
       // held before it.
-      DrawHeld();
+      DrawHeld(Held);
       float LongValue[3], ShortValue[3];
       SettleLane(L, k, C[0], C[2], Row + k, LongValue);
       const bool Below = Row + k > Middle;
@@ -1120,7 +935,7 @@ BROMMEL_AVX2_FMA void FillModel(const ModelTriangle& C, const ModelTexture& Text
     return;
   }
   // These rows are drawn as they are set up, after the rows held before them.
-  DrawHeld();
+  DrawHeld(Held);
   const EdgeTerms Long(C[0], C[2]);
   IntegerEdge LongX(C[0].X, C[2].X, C[2].Y - C[0].Y, First - C[0].Y);
   std::int64_t Row = First;
@@ -1141,123 +956,21 @@ BROMMEL_AVX2_FMA void FillModel(const ModelTriangle& C, const ModelTexture& Text
 }
 
 }  // namespace
+}  // namespace model
 
 void FillModelAvx2(const ModelTriangle& C, const ModelTexture& Texture,
                    std::span<CoverageRow> Covered, RowBand Band) {
-  FillModel<DrawHeldSpansAvx2>(C, Texture, Covered, Band);
+  model::FillModel<model::DrawHeldSpansAvx2>(C, Texture, Covered, Band);
 }
 void FinishModelAvx2() {
-  DrawHeldSpansAvx2();
+  model::DrawHeldSpansAvx2(model::Held);
 }
 void FillModelAvx512(const ModelTriangle& C, const ModelTexture& Texture,
                      std::span<CoverageRow> Covered, RowBand Band) {
-  FillModel<DrawHeldSpansAvx512>(C, Texture, Covered, Band);
+  model::FillModel<model::DrawHeldSpansAvx512>(C, Texture, Covered, Band);
 }
 void FinishModelAvx512() {
-  DrawHeldSpansAvx512();
-}
-
-// ------------------------------------------------------------------ transform
-
-namespace {
-
-// A corner's x, y, z and u are four consecutive floats starting at its x,
-// loaded and stored as such.
-constexpr float Triangle::*CornerX[3] = {&Triangle::X1, &Triangle::X2, &Triangle::X3};
-static_assert(offsetof(Triangle, Y1) == offsetof(Triangle, X1) + 4 &&
-              offsetof(Triangle, Z1) == offsetof(Triangle, X1) + 8 &&
-              offsetof(Triangle, U1) == offsetof(Triangle, X1) + 12);
-static_assert(offsetof(Triangle, X2) == offsetof(Triangle, X1) + 20 &&
-              offsetof(Triangle, X3) == offsetof(Triangle, X1) + 40);
-
-// The rotation's columns as [M0j, M1j, M2j, 0], and the camera as [Cx, Cy,
-// Cz, 0].
-struct TransformTerms {
-  __m256d Columns[3];
-  __m256d Camera;
-  __m256d BoundScale;
-
-  BROMMEL_AVX2 explicit TransformTerms(const ViewTransform& View) {
-    for (int j = 0; j < 3; ++j) {
-      Columns[j] = _mm256_setr_pd(View.M[0][j], View.M[1][j], View.M[2][j], 0);
-    }
-    Camera = _mm256_setr_pd(View.Cx, View.Cy, View.Cz, 0);
-    BoundScale = _mm256_set1_pd(View.BoundScale);
-  }
-};
-
-// x', y' and z' of the corner at Corner[0..2] in the first three lanes, each
-// summed as the extended formula sums it, (M0 dx + M1 dy) + M2 dz; false when
-// any of them is not certified. Reads Corner[3] too (the corner's u).
-BROMMEL_AVX2 inline bool TurnCorner(const TransformTerms& Terms, const float* Corner,
-                                    __m128& Turned) {
-  const __m256d Offset = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(Corner)), Terms.Camera);
-  const __m256d Dx = _mm256_permute4x64_pd(Offset, 0x00);
-  const __m256d Dy = _mm256_permute4x64_pd(Offset, 0x55);
-  const __m256d Dz = _mm256_permute4x64_pd(Offset, 0xAA);
-  const __m256d Sum = _mm256_add_pd(
-      _mm256_add_pd(_mm256_mul_pd(Terms.Columns[0], Dx), _mm256_mul_pd(Terms.Columns[1], Dy)),
-      _mm256_mul_pd(Terms.Columns[2], Dz));
-  const __m256d Sign = _mm256_set1_pd(-0.0);
-  const __m256d Bound = _mm256_mul_pd(
-      Terms.BoundScale,
-      _mm256_add_pd(_mm256_add_pd(_mm256_andnot_pd(Sign, Dx), _mm256_andnot_pd(Sign, Dy)),
-                    _mm256_andnot_pd(Sign, Dz)));
-  const __m128 Low = _mm256_cvtpd_ps(_mm256_sub_pd(Sum, Bound));
-  const __m128 High = _mm256_cvtpd_ps(_mm256_add_pd(Sum, Bound));
-  const __m128 Same =
-      _mm_and_ps(_mm_cmpeq_ps(Low, High),
-                 _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Low), _mm_castps_si128(High))));
-  Turned = Low;
-  return (_mm_movemask_ps(Same) & 7) == 7;
-}
-
-}  // namespace
-
-BROMMEL_AVX2 void TransformModelAvx2(const ViewTransform& View, std::span<const Triangle> Source,
-                                     std::span<Triangle> Target) {
-  const TransformTerms Terms(View);
-  for (std::size_t i = 0; i < Source.size(); ++i) {
-    for (const auto X : CornerX) {
-      const float* Corner = &(Source[i].*X);
-      float* Out = &(Target[i].*X);
-      // The corner is read whole before it is written, so a list may be
-      // transformed in place.
-      __m128 Turned;
-      if (TurnCorner(Terms, Corner, Turned)) {
-        _mm_storel_pi(reinterpret_cast<__m64*>(Out), Turned);
-        _mm_store_ss(Out + 2, _mm_movehl_ps(Turned, Turned));
-      } else {
-        float Exact[3];
-        TurnCornerExtended(View, Corner, Exact, false);
-        Out[0] = Exact[0], Out[1] = Exact[1], Out[2] = Exact[2];
-      }
-    }
-  }
-}
-
-BROMMEL_AVX2 void TransformSkyAvx2(const ViewTransform& View, std::span<const Triangle> Source,
-                                   std::span<Triangle> Target) {
-  const TransformTerms Terms(View);
-  for (std::size_t i = 0; i < Source.size(); ++i) {
-    for (const auto X : CornerX) {
-      const float* Corner = &(Source[i].*X);
-      float* Out = &(Target[i].*X);
-      __m128 Turned;
-      float Exact[3];
-      if (TurnCorner(Terms, Corner, Turned)) {
-        Exact[0] = _mm_cvtss_f32(Turned);
-        Exact[1] = _mm_cvtss_f32(_mm_shuffle_ps(Turned, Turned, 1));
-        Exact[2] = _mm_cvtss_f32(_mm_movehl_ps(Turned, Turned));
-      } else {
-        TurnCornerExtended(View, Corner, Exact, true);
-      }
-      // A corner at z' <= 0 (or NaN) ends its triangle after writing its z'.
-      Out[2] = Exact[2];
-      if (!(Exact[2] > 0.0f)) break;
-      Out[0] = Exact[0], Out[1] = Exact[1];
-    }
-  }
+  model::DrawHeldSpansAvx512(model::Held);
 }
 
 }  // namespace brommel::kernels

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <span>
 
+#include "engine/certified_rounding.h"
 #include "engine/engine_kernels.h"
 #include "engine/second_core.h"
 #include "engine/triangle_formulas.h"
@@ -57,7 +58,7 @@ kernels::ViewTransform CurrentTransform(float Cx, float Cy, float Cz) {
       Largest = std::fmax(Largest, std::fabs(T.M[i][j]));
     }
   }
-  T.BoundScale = Largest * 0x1p-49;
+  T.BoundScale = Largest * certified::DoubleBound;
   T.Cx = Cx;
   T.Cy = Cy;
   T.Cz = Cz;

@@ -23,6 +23,8 @@ using certified::DoubleBound;
 using certified::FloatExactLimit;
 using formulas::LastColumn;
 
+constexpr double TexelBound = 0x1p-50;
+
 // From + (To - From) * t / H as a float, for 0 <= t <= H. In double precision
 // the term passes through at most four roundings (difference, reciprocal 1/H,
 // slope, product) and the sum through one, against three and one in extended
@@ -93,11 +95,13 @@ class ModelEdge {
 
 // The texel coordinate (Left + Delta S) / W: Delta S is exact in double (and
 // in extended) precision, and the sum and the quotient are each rounded once,
-// so the double value lies within 2^-51.9 |quotient| of the extended one.
+// so the double value lies within 2^-51.9 |quotient| of the extended one;
+// TexelBound = 2^-50 of it leaves room, and IntegerSlack covers the check.
 std::int32_t SpanTexel(float Left, float Delta, float S, float W) {
   const double Quotient = (Left + static_cast<double>(Delta) * S) / W;
   std::int32_t Result;
-  if (certified::RoundToInteger(Quotient, std::fabs(Quotient) * 0x1p-50 + 0x1p-50, Result)) {
+  if (certified::RoundToInteger(
+          Quotient, std::fabs(Quotient) * TexelBound + certified::IntegerSlack, Result)) {
     return Result;
   }
   return formulas::SpanTexel(Left, Delta, S, W);

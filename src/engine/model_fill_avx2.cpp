@@ -17,6 +17,7 @@
 #include <limits>
 #include <span>
 
+#include "engine/certified_avx2.h"
 #include "engine/certified_rounding.h"
 #include "engine/edge_walk.h"
 #include "engine/engine_kernels.h"
@@ -160,7 +161,7 @@ BROMMEL_AVX2 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& T
   // (|Wl| + |Wr|) of the extended value (three roundings in each).
   const __m256d LeftW = _mm256_set1_pd(Span.LeftW);
   const __m256d DeltaW = _mm256_set1_pd(static_cast<double>(Span.RightW) - Span.LeftW);
-  const double Bound = (MinW + MaxW) * 0x1p-49;
+  const double Bound = (MinW + MaxW) * certified::DoubleBound;
   const __m256d BoundW = _mm256_set1_pd(Bound);
   const __m256 Width = _mm256_set1_ps(static_cast<float>(Span.Width));
   const auto* Texels = reinterpret_cast<const int*>(Texture.data());
@@ -181,8 +182,7 @@ BROMMEL_AVX2 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& T
                                          _mm256_cvtpd_ps(_mm256_sub_pd(WLow, BoundW)));
     const __m256 Above = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_add_pd(WHigh, BoundW)),
                                          _mm256_cvtpd_ps(_mm256_add_pd(WLow, BoundW)));
-    __m256 Certain = _mm256_castsi256_ps(
-        _mm256_cmpeq_epi32(_mm256_castps_si256(Below), _mm256_castps_si256(Above)));
+    __m256 Certain = certified::SameFloats(Below, Above);
     __m256 W = Below;
     if (_mm256_movemask_ps(Certain) != 0xFF) {
       SettleTies(S, Below, Above, TieTerms(Span.LeftW, Span.RightW, Bound), W, Certain);
@@ -294,23 +294,20 @@ struct ExactSpanTerms {
   }
 };
 
-// The span of row Row between the unclipped ends LeftX <= RightX with their
-// values at the left end and their differences across it.
-inline ModelSpan MakeModelSpan(std::int64_t Row, std::int64_t LeftX, std::int64_t RightX,
-                               float LeftA, float DeltaA, float LeftB, float DeltaB, float LeftW,
-                               float RightW, CoverageRow* Covered) {
-  return {Row,
-          LeftX,
-          std::max<std::int64_t>(LeftX, 0),
-          std::min<std::int64_t>(RightX, ScreenWidth - 1),
-          RightX - LeftX,
-          LeftA,
-          DeltaA,
-          LeftB,
-          DeltaB,
-          LeftW,
-          RightW,
-          Covered};
+// The exact span as the portable per-pixel code takes it.
+inline ModelSpan MakeModelSpan(const ExactSpan& Span) {
+  return {Span.Row,
+          Span.LeftX,
+          std::max<std::int64_t>(Span.LeftX, 0),
+          std::min<std::int64_t>(Span.RightX, ScreenWidth - 1),
+          Span.RightX - Span.LeftX,
+          Span.LeftA,
+          Span.DeltaA,
+          Span.LeftB,
+          Span.DeltaB,
+          Span.LeftW,
+          Span.RightW,
+          Span.Covered};
 }
 
 }  // namespace
@@ -320,26 +317,27 @@ inline ModelSpan MakeModelSpan(std::int64_t Row, std::int64_t LeftX, std::int64_
 // rules. The caller has already written these lanes' depths (their W, which
 // the exact rules give too); each is first put back to Before, the depth the
 // pixel had, so that the exact rules meet it as they would have.
-[[gnu::noinline]] void DrawExactSpanPixels(
-    std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, float LeftA, float DeltaA,
-    float LeftB, float DeltaB, float LeftW, float RightW, CoverageRow* Covered, std::int64_t Block,
-    std::uint32_t Lanes, float* Depth, std::span<const float> Before, const ModelTexture& Texture) {
-  const ModelSpan Span =
-      MakeModelSpan(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered);
+[[gnu::noinline]] void DrawExactSpanPixels(const ExactSpan& Span, std::int64_t Block,
+                                           std::uint32_t Lanes, float* Depth,
+                                           std::span<const float> Before,
+                                           const ModelTexture& Texture) {
+  const ModelSpan Pixels = MakeModelSpan(Span);
   for (; Lanes != 0; Lanes &= Lanes - 1) {
     const int Lane = std::countr_zero(Lanes);
     Depth[Lane] = Before[static_cast<std::size_t>(Lane)];
-    DrawModelPixel(Span, Block + Lane, Texture);
+    DrawModelPixel(Pixels, Block + Lane, Texture);
   }
 }
 
 namespace {
 
 // One span of a triangle with usable exact terms, Width <= 2^15.
-[[gnu::always_inline]] BROMMEL_AVX2_FMA inline void DrawExactSpan(
-    std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, float LeftA, float DeltaA,
-    float LeftB, float DeltaB, float LeftW, float RightW, float Threshold, CoverageRow* Covered,
-    const ModelTexture& Texture) {
+[[gnu::always_inline]] BROMMEL_AVX2_FMA inline void DrawExactSpan(const ExactSpan& Span,
+                                                                  const ModelTexture& Texture) {
+  const std::int64_t Row = Span.Row, LeftX = Span.LeftX, RightX = Span.RightX;
+  const float LeftA = Span.LeftA, DeltaA = Span.DeltaA, LeftB = Span.LeftB, DeltaB = Span.DeltaB;
+  const float LeftW = Span.LeftW, RightW = Span.RightW;
+  CoverageRow* const Covered = Span.Covered;
   const std::int64_t First = std::max<std::int64_t>(LeftX, 0);
   const std::int64_t Last = std::min<std::int64_t>(RightX, ScreenWidth - 1);
   const __m256 Width = _mm256_set1_ps(static_cast<float>(RightX - LeftX));
@@ -348,7 +346,7 @@ namespace {
   const __m256 Al = _mm256_set1_ps(LeftA), Da = _mm256_set1_ps(DeltaA);
   const __m256 Bl = _mm256_set1_ps(LeftB), Db = _mm256_set1_ps(DeltaB);
   const __m256 Magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-  const __m256 Certified = _mm256_set1_ps(Threshold);
+  const __m256 Certified = _mm256_set1_ps(Span.Threshold);
   const auto* Texels = reinterpret_cast<const int*>(Texture.data());
   constexpr auto TextureSize = static_cast<std::int32_t>(ModelTextureSize * ModelTextureSize);
   // Whole aligned blocks of eight columns, each read and written whole
@@ -406,8 +404,7 @@ namespace {
     if (const std::uint32_t Rest = NearerLanes & ~Drawn; Rest != 0) {
       alignas(32) float Before[Lanes];
       _mm256_store_ps(Before, Stored);
-      DrawExactSpanPixels(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered,
-                          Block, Rest, Depth, Before, Texture);
+      DrawExactSpanPixels(Span, Block, Rest, Depth, Before, Texture);
     }
   }
 }
@@ -416,9 +413,7 @@ namespace {
 
 [[gnu::noinline]] BROMMEL_AVX2_FMA void DrawHeldSpansAvx2(HeldSpans& List) {
   for (int i = 0; i < List.Count; ++i) {
-    DrawExactSpan(List.Row[i], List.LeftX[i], List.RightX[i], List.LeftA[i], List.DeltaA[i],
-                  List.LeftB[i], List.DeltaB[i], List.LeftW[i], List.RightW[i], List.Threshold[i],
-                  List.MarksOf(i), *List.Texture[i]);
+    DrawExactSpan(List.Span(i), *List.Texture[i]);
   }
   List.Count = 0;
 }
@@ -476,25 +471,27 @@ BROMMEL_AVX2 inline void HoldRows(const HeldRows& Rows, int Lanes, float Thresho
   List.Count = At + std::popcount(static_cast<unsigned>(Lanes));
 }
 
-// Row Row between the ends LeftX < RightX with their values: by the exact
-// span where the triangle's terms allow it, else by the certified span (or
-// the extended formulas for a width that is not an exact float). A single
-// float subtraction rounds as the extended one does.
+// Row Row between the ends LeftX < RightX with their values (Left and
+// Right: A, B, W): by the exact span where the triangle's terms allow it,
+// else by the certified span (or the extended formulas for a width that is
+// not an exact float). A single float subtraction rounds as the extended one
+// does.
 BROMMEL_AVX2_FMA inline void DrawModelRow(std::int64_t Row, std::int64_t LeftX, std::int64_t RightX,
-                                          float LeftA, float RightA, float LeftB, float RightB,
-                                          float LeftW, float RightW, const ExactSpanTerms& Exact,
-                                          CoverageRow* Covered, const ModelTexture& Texture) {
+                                          const float (&Left)[3], const float (&Right)[3],
+                                          const ExactSpanTerms& Exact, CoverageRow* Covered,
+                                          const ModelTexture& Texture) {
+  const ExactSpan Span = {
+      Row,     LeftX,    RightX,          Left[0], Right[0] - Left[0], Left[1], Right[1] - Left[1],
+      Left[2], Right[2], Exact.Threshold, Covered};
   if (Exact.Usable && RightX - LeftX <= ExactSpanWidthLimit) {
-    DrawExactSpan(Row, LeftX, RightX, LeftA, RightA - LeftA, LeftB, RightB - LeftB, LeftW, RightW,
-                  Exact.Threshold, Covered, Texture);
+    DrawExactSpan(Span, Texture);
     return;
   }
-  const ModelSpan Span = MakeModelSpan(Row, LeftX, RightX, LeftA, RightA - LeftA, LeftB,
-                                       RightB - LeftB, LeftW, RightW, Covered);
-  if (Span.Width >= (std::int64_t{1} << 24)) {
-    DrawWideModelSpan(Span, Texture);
+  const ModelSpan Pixels = MakeModelSpan(Span);
+  if (Pixels.Width >= certified::FloatExactLimit) {
+    DrawWideModelSpan(Pixels, Texture);
   } else {
-    DrawModelSpanAvx2(Span, Texture);
+    DrawModelSpanAvx2(Pixels, Texture);
   }
 }
 
@@ -514,7 +511,7 @@ struct EdgeTerms {
       const double Begin = From[v], End = To[v];
       Start[v] = _mm256_set1_pd(Begin);
       Slope[v] = _mm256_set1_pd((End - Begin) * InverseH);
-      const double Margin = (std::fabs(Begin) + std::fabs(End)) * 0x1p-49;
+      const double Margin = (std::fabs(Begin) + std::fabs(End)) * certified::DoubleBound;
       Bound[v] = _mm256_set1_pd(Margin);
       Reach[v] = 2 * Margin * static_cast<double>(H);
     }
@@ -535,14 +532,10 @@ struct EdgeRows {
         _mm256_add_pd(_mm256_set1_pd(static_cast<double>(T)), _mm256_setr_pd(0, 1, 2, 3));
     for (int v = 0; v < 3; ++v) {
       const __m256d Estimate = _mm256_add_pd(Edge.Start[v], _mm256_mul_pd(Edge.Slope[v], Ts));
-      const __m128 Low = _mm256_cvtpd_ps(_mm256_sub_pd(Estimate, Edge.Bound[v]));
-      const __m128 High = _mm256_cvtpd_ps(_mm256_add_pd(Estimate, Edge.Bound[v]));
-      const __m128 Same = _mm_and_ps(
-          _mm_cmpeq_ps(Low, High),
-          _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Low), _mm_castps_si128(High))));
-      Certain[v] = _mm_movemask_ps(Same);
-      _mm_store_ps(Value[v], Low);
-      _mm_store_ps(Above[v], High);
+      const certified::Bracket4 B = certified::BracketOf(Estimate, Edge.Bound[v]);
+      Certain[v] = _mm_movemask_ps(certified::SameFloats(B.Low, B.High));
+      _mm_store_ps(Value[v], B.Low);
+      _mm_store_ps(Above[v], B.High);
     }
   }
   // Value v on row k of the four, certified or settled exactly: near a float
@@ -562,13 +555,23 @@ struct EdgeRows {
   }
 };
 
+// An edge as FillRows walks it: its value terms, its column walk and the
+// row of First counted from its upper corner.
+struct WalkedEdge {
+  const EdgeTerms& Terms;
+  IntegerEdge& X;
+  std::int64_t T;
+};
+
 // Rows First..Last of a triangle between the long edge and one short edge,
 // four rows of edge values at a time.
-BROMMEL_AVX2_FMA void FillRows(const EdgeTerms& Long, IntegerEdge& LongX, std::int64_t LongT,
-                               const EdgeTerms& Short, IntegerEdge& ShortX, std::int64_t ShortT,
-                               std::int64_t First, std::int64_t Last, const ExactSpanTerms& Exact,
+BROMMEL_AVX2_FMA void FillRows(WalkedEdge LongEdge, WalkedEdge ShortEdge, std::int64_t First,
+                               std::int64_t Last, const ExactSpanTerms& Exact,
                                const ModelTexture& Texture, std::span<CoverageRow> Covered) {
   constexpr std::int64_t LastColumn = ScreenWidth - 1;
+  const EdgeTerms &Long = LongEdge.Terms, &Short = ShortEdge.Terms;
+  IntegerEdge &LongX = LongEdge.X, &ShortX = ShortEdge.X;
+  const std::int64_t LongT = LongEdge.T, ShortT = ShortEdge.T;
   EdgeRows LongRows, ShortRows;
   for (std::int64_t Row = First; Row <= Last; Row += 4) {
     const std::int64_t Rows = std::min<std::int64_t>(4, Last - Row + 1);
@@ -588,10 +591,11 @@ BROMMEL_AVX2_FMA void FillRows(const EdgeTerms& Long, IntegerEdge& LongX, std::i
         std::swap(LeftRows, RightRows);
       }
       if (LeftX == RightX || LeftX > LastColumn || RightX < 0) continue;
-      DrawModelRow(Row + k, LeftX, RightX, LeftRows->At(*LeftEdge, 0, k),
-                   RightRows->At(*RightEdge, 0, k), LeftRows->At(*LeftEdge, 1, k),
-                   RightRows->At(*RightEdge, 1, k), LeftRows->At(*LeftEdge, 2, k),
-                   RightRows->At(*RightEdge, 2, k), Exact,
+      const float Left[3] = {LeftRows->At(*LeftEdge, 0, k), LeftRows->At(*LeftEdge, 1, k),
+                             LeftRows->At(*LeftEdge, 2, k)};
+      const float Right[3] = {RightRows->At(*RightEdge, 0, k), RightRows->At(*RightEdge, 1, k),
+                              RightRows->At(*RightEdge, 2, k)};
+      DrawModelRow(Row + k, LeftX, RightX, Left, Right, Exact,
                    Covered.empty() ? nullptr : &Covered[Row + k], Texture);
     }
   }
@@ -660,7 +664,7 @@ struct LaneEdge {
     const __m256d Sign = _mm256_set1_pd(-0.0);
     __m256d Margin =
         _mm256_mul_pd(_mm256_add_pd(_mm256_andnot_pd(Sign, Begin), _mm256_andnot_pd(Sign, End)),
-                      _mm256_set1_pd(0x1p-49));
+                      _mm256_set1_pd(certified::DoubleBound));
     const __m128 Grains = _mm_min_ps(FromGrains, ToGrains);
     if (const std::int64_t Rows = T.Y - F.Y; (Rows & (Rows - 1)) == 0) {
       // 2^40 / H is exact (H <= 2^20); a zero end's grain is infinite, a
@@ -682,37 +686,6 @@ struct LaneEdge {
     _mm_store_ps(Reach, _mm_mul_ps(Reach2, _mm_set1_ps(1 + 0x1p-20f)));
   }
 };
-
-// The tie rule (certified::RoundTie) on four brackets at once: a bracket of
-// two adjacent finite nonzero floats of one sign whose reach is within the
-// grain G = min(InputGrain, half their spacing) holds the exact value on
-// its midpoint, which rounds to the neighbour with the even significand.
-// Sets Value there and returns the lanes so settled.
-BROMMEL_AVX2 inline __m128 SettleLaneTies(__m128 Low, __m128 High, __m128 InputGrain, __m128 Reach,
-                                          __m128& Value) {
-  const __m128i LowBits = _mm_castps_si128(Low), HighBits = _mm_castps_si128(High);
-  const __m128i One = _mm_set1_epi32(1);
-  const __m128i Adjacent = _mm_or_si128(_mm_cmpeq_epi32(_mm_add_epi32(LowBits, One), HighBits),
-                                        _mm_cmpeq_epi32(_mm_add_epi32(HighBits, One), LowBits));
-  const __m128i OneSign = _mm_cmpgt_epi32(_mm_xor_si128(LowBits, HighBits), _mm_set1_epi32(-1));
-  const __m128 Magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  const __m128 Infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
-  const __m128 LowAbs = _mm_and_ps(Low, Magnitude), HighAbs = _mm_and_ps(High, Magnitude);
-  const __m128 Ordinary = _mm_and_ps(
-      _mm_and_ps(_mm_cmpgt_ps(LowAbs, _mm_setzero_ps()), _mm_cmplt_ps(LowAbs, Infinity)),
-      _mm_and_ps(_mm_cmpgt_ps(HighAbs, _mm_setzero_ps()), _mm_cmplt_ps(HighAbs, Infinity)));
-  // Adjacent floats differ by one spacing exactly; halving it is exact.
-  const __m128 HalfSpacing =
-      _mm_and_ps(_mm_mul_ps(_mm_sub_ps(HighAbs, LowAbs), _mm_set1_ps(0.5f)), Magnitude);
-  const __m128 G = _mm_min_ps(InputGrain, HalfSpacing);
-  const __m128 Tie =
-      _mm_and_ps(_mm_and_ps(_mm_castsi128_ps(_mm_and_si128(Adjacent, OneSign)), Ordinary),
-                 _mm_cmple_ps(Reach, G));
-  const __m128 LowEven =
-      _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(LowBits, One), _mm_setzero_si128()));
-  Value = _mm_blendv_ps(Value, _mm_blendv_ps(High, Low, LowEven), Tie);
-  return Tie;
-}
 
 // An edge's values on four rows (one per lane): per value the float bracket
 // of its estimate, the value where it is certified or settled as a tie, and
@@ -748,21 +721,17 @@ BROMMEL_AVX2 inline __m128i LaneColumns(const LaneEdge& E, __m256d Rows) {
     const __m256d Estimate =
         _mm256_add_pd(_mm256_set1_pd(E.Start[v]), _mm256_mul_pd(_mm256_set1_pd(E.Slope[v]), T));
     const __m256d Bound = _mm256_set1_pd(E.Bound[v]);
-    Out.Low[v] = _mm256_cvtpd_ps(_mm256_sub_pd(Estimate, Bound));
-    Out.High[v] = _mm256_cvtpd_ps(_mm256_add_pd(Estimate, Bound));
-    // Both ends the same float bit for bit, and not a NaN.
-    const __m128 Same =
-        _mm_and_ps(_mm_cmpeq_ps(Out.Low[v], Out.High[v]),
-                   _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Out.Low[v]),
-                                                    _mm_castps_si128(Out.High[v]))));
-    Out.Certain[v] = _mm_movemask_ps(Same);
+    const certified::Bracket4 B = certified::BracketOf(Estimate, Bound);
+    Out.Low[v] = B.Low;
+    Out.High[v] = B.High;
+    Out.Certain[v] = _mm_movemask_ps(certified::SameFloats(B.Low, B.High));
   }
   // Ties come in no pattern a branch predictor could follow: one test for
   // all three values, and then the rule on all three (in every lane).
   if ((Out.Certain[0] & Out.Certain[1] & Out.Certain[2] & Needed) != Needed) {
     for (int v = 0; v < 3; ++v) {
-      const __m128 Tie = SettleLaneTies(Out.Low[v], Out.High[v], _mm_set1_ps(E.Grain[v]),
-                                        _mm_set1_ps(E.Reach[v]), Out.Low[v]);
+      const __m128 Tie = certified::RoundTies(Out.Low[v], Out.High[v], _mm_set1_ps(E.Grain[v]),
+                                              _mm_set1_ps(E.Reach[v]), Out.Low[v]);
       Out.Certain[v] |= _mm_movemask_ps(Tie);
     }
   }
@@ -800,9 +769,7 @@ inline void SettleLane(const LaneValues& Values, int Lane, const ModelVertex& Fr
     std::swap(LeftX, RightX);
     std::swap(Left, Right);
   }
-  const auto [La, Lb, Lw] = *Left;
-  const auto [Ra, Rb, Rw] = *Right;
-  DrawModelRow(Row, LeftX, RightX, La, Ra, Lb, Rb, Lw, Rw, Exact, Covered, Texture);
+  DrawModelRow(Row, LeftX, RightX, *Left, *Right, Exact, Covered, Texture);
 }
 
 // Whether the lane set-up's integer quotients are exact for the triangle
@@ -943,14 +910,14 @@ BROMMEL_AVX2_FMA void FillModel(const ModelTriangle& C, const ModelTexture& Text
     const std::int64_t End = std::min(C[1].Y, Last);
     const EdgeTerms Short(C[0], C[1]);
     IntegerEdge ShortX(C[0].X, C[1].X, C[1].Y - C[0].Y, Row - C[0].Y);
-    FillRows(Long, LongX, Row - C[0].Y, Short, ShortX, Row - C[0].Y, Row, End, Exact, Texture,
+    FillRows({Long, LongX, Row - C[0].Y}, {Short, ShortX, Row - C[0].Y}, Row, End, Exact, Texture,
              Covered);
     Row = End + 1;
   }
   if (Row <= Last) {
     const EdgeTerms Short(C[1], C[2]);
     IntegerEdge ShortX(C[1].X, C[2].X, C[2].Y - C[1].Y, Row - C[1].Y);
-    FillRows(Long, LongX, Row - C[0].Y, Short, ShortX, Row - C[1].Y, Row, Last, Exact, Texture,
+    FillRows({Long, LongX, Row - C[0].Y}, {Short, ShortX, Row - C[1].Y}, Row, Last, Exact, Texture,
              Covered);
   }
 }

@@ -10,6 +10,18 @@
 
 namespace brommel::kernels::model {
 
+// One row of an exact triangle (see ExactSpanTerms in model_fill_avx2.cpp):
+// its unclipped ends LeftX < RightX (at most 2^15 apart), the values at the
+// left end and their differences across the row (each one float subtraction,
+// which rounds as the extended one does), the triangle's texel threshold and
+// its coverage marks (or null).
+struct ExactSpan {
+  std::int64_t Row, LeftX, RightX;
+  float LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW;
+  float Threshold;
+  CoverageRow* Covered;
+};
+
 // conversions, and so is drawing one, and kept apart neither waits behind the
 // other's latencies and branches. Rows are drawn in the order they were held,
 // and before any row that is not held, so every pixel meets its triangles in
@@ -33,6 +45,10 @@ struct HeldSpans {
   int Count;
 
   CoverageRow* MarksOf(int i) const { return Covered[i] ? &Covered[i][Row[i]] : nullptr; }
+  ExactSpan Span(int i) const {
+    return {Row[i],    LeftX[i], RightX[i], LeftA[i],     DeltaA[i], LeftB[i],
+            DeltaB[i], LeftW[i], RightW[i], Threshold[i], MarksOf(i)};
+  }
 };
 
 // Texel reads of the AVX-512 set, made many at a time. A block of a span
@@ -47,9 +63,7 @@ struct HeldSpans {
 // rules. The caller has already written these lanes' depths (their W, which
 // the exact rules give too); each is first put back to Before, the depth the
 // pixel had, so that the exact rules meet it as they would have.
-void DrawExactSpanPixels(std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, float LeftA,
-                         float DeltaA, float LeftB, float DeltaB, float LeftW, float RightW,
-                         CoverageRow* Covered, std::int64_t Block, std::uint32_t Lanes,
+void DrawExactSpanPixels(const ExactSpan& Span, std::int64_t Block, std::uint32_t Lanes,
                          float* Depth, std::span<const float> Before, const ModelTexture& Texture);
 
 // Draws the held rows in order and empties the list: eight columns at a

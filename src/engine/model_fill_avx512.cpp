@@ -82,10 +82,13 @@ thread_local PendingTexels Pending;
 // and written in the span's lanes only: a block may reach past the end of
 // the buffer on the last row. Must match DrawExactSpan: the same values,
 // rounded the same way, with the same lanes left to DrawExactSpanPixels.
-[[gnu::always_inline]] BROMMEL_AVX512 inline void DrawExactSpanAvx512(
-    std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, float LeftA, float DeltaA,
-    float LeftB, float DeltaB, float LeftW, float RightW, float Threshold, CoverageRow* Covered,
-    const ModelTexture& Texture, PendingTexels& P) {
+[[gnu::always_inline]] BROMMEL_AVX512 inline void DrawExactSpanAvx512(const ExactSpan& Span,
+                                                                      const ModelTexture& Texture,
+                                                                      PendingTexels& P) {
+  const std::int64_t Row = Span.Row, LeftX = Span.LeftX, RightX = Span.RightX;
+  const float LeftA = Span.LeftA, DeltaA = Span.DeltaA, LeftB = Span.LeftB, DeltaB = Span.DeltaB;
+  const float LeftW = Span.LeftW, RightW = Span.RightW;
+  CoverageRow* const Covered = Span.Covered;
   constexpr int Wide = 16;
   if (P.Texture != &Texture) {
     StorePendingTexels(P);
@@ -98,7 +101,7 @@ thread_local PendingTexels Pending;
   const __m512 Dw = _mm512_set1_ps(RightW - LeftW);  // exact
   const __m512 Al = _mm512_set1_ps(LeftA), Da = _mm512_set1_ps(DeltaA);
   const __m512 Bl = _mm512_set1_ps(LeftB), Db = _mm512_set1_ps(DeltaB);
-  const __m512 Certified = _mm512_set1_ps(Threshold);
+  const __m512 Certified = _mm512_set1_ps(Span.Threshold);
   constexpr auto TextureSize = static_cast<std::int32_t>(ModelTextureSize * ModelTextureSize);
   const std::int64_t RowStart = Row * ScreenWidth;
   const __m512i LaneNumbers =
@@ -149,8 +152,7 @@ thread_local PendingTexels Pending;
       StorePendingTexels(P);
       alignas(64) float Before[Wide];
       _mm512_store_ps(Before, Stored);
-      DrawExactSpanPixels(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered,
-                          Block, Rest, Depth, Before, Texture);
+      DrawExactSpanPixels(Span, Block, Rest, Depth, Before, Texture);
     } else if (P.BlockCount == PendingBlockLimit) {
       StorePendingTexels(P);
     }
@@ -162,9 +164,7 @@ thread_local PendingTexels Pending;
 [[gnu::noinline]] BROMMEL_AVX512 void DrawHeldSpansAvx512(HeldSpans& List) {
   PendingTexels& P = Pending;
   for (int i = 0; i < List.Count; ++i) {
-    DrawExactSpanAvx512(List.Row[i], List.LeftX[i], List.RightX[i], List.LeftA[i], List.DeltaA[i],
-                        List.LeftB[i], List.DeltaB[i], List.LeftW[i], List.RightW[i],
-                        List.Threshold[i], List.MarksOf(i), *List.Texture[i], P);
+    DrawExactSpanAvx512(List.Span(i), *List.Texture[i], P);
   }
   StorePendingTexels(P);
   List.Count = 0;

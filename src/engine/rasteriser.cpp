@@ -290,20 +290,16 @@ void DrawTriangles(const TriangleList& List, const ModelTexture& Texture) {
   SecondCore::Finish();
 }
 
-void FillSkyTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
-                     std::int32_t X3, std::int32_t Y3, std::int32_t U1, std::int32_t V1,
-                     std::int32_t U2, std::int32_t V2, std::int32_t U3, std::int32_t V3) {
-  kernels::SkyTriangle Corners = {{{X1, Y1, U1, V1}, {X2, Y2, U2, V2}, {X3, Y3, U3, V3}}};
+void FillSkyTriangle(const SkyFillTriangle& In) {
+  kernels::SkyTriangle Corners;
+  for (int k = 0; k < 3; ++k) Corners[k] = {In[k].X, In[k].Y, In[k].U, In[k].V};
   FillSky(Corners, nullptr, kernels::WholeScreen);
   kernels::ActiveKernels().FinishSky();
 }
 
-void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
-                          std::int32_t X3, std::int32_t Y3, float W1, float W2, float W3,
-                          std::int32_t U1, std::int32_t V1, std::int32_t U2, std::int32_t V2,
-                          std::int32_t U3, std::int32_t V3, const ModelTexture& Texture) {
-  std::array<ModelCorner, 3> Corners = {
-      {{X1, Y1, W1, U1, V1}, {X2, Y2, W2, U2, V2}, {X3, Y3, W3, U3, V3}}};
+void FillTexturedTriangle(const ModelFillTriangle& In, const ModelTexture& Texture) {
+  std::array<ModelCorner, 3> Corners;
+  for (int k = 0; k < 3; ++k) Corners[k] = {In[k].X, In[k].Y, In[k].W, In[k].U, In[k].V};
   FillModel(Corners, Texture, nullptr, kernels::WholeScreen);
   kernels::ActiveKernels().FinishModel();
 }

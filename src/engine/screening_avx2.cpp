@@ -141,7 +141,7 @@ BROMMEL_AVX2 BROMMEL_INLINE void FacingHalf(const __m256d (&P)[9], std::uint32_t
       _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(Magnitude(A1), Magnitude(A2)), Magnitude(X3)),
                     _mm256_mul_pd(_mm256_add_pd(Magnitude(B1), Magnitude(B2)), Magnitude(Y3))),
       _mm256_mul_pd(_mm256_add_pd(Magnitude(C1), Magnitude(C2)), Magnitude(Z3)));
-  const __m256d Bound = _mm256_mul_pd(Size, _mm256_set1_pd(0x1p-49));
+  const __m256d Bound = _mm256_mul_pd(Size, _mm256_set1_pd(certified::DoubleBound));
   const __m256d Yes = _mm256_cmp_pd(_mm256_sub_pd(D, Bound), _mm256_set1_pd(0x1p-149), _CMP_GT_OQ);
   const __m256d No = _mm256_cmp_pd(_mm256_add_pd(D, Bound), _mm256_set1_pd(0x1p-151), _CMP_LE_OQ);
   const auto YesBits = static_cast<std::uint32_t>(_mm256_movemask_pd(Yes));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/certified_avx2.h"
 #include "engine/engine_kernels.h"
 #include "engine/triangle_lanes_avx2.h"
 #include "state/simd_targets.h"
@@ -82,10 +83,7 @@ BROMMEL_AVX2_FMA BROMMEL_INLINE void TurnPositions(const TurnTerms& T, const __m
     for (int i = 0; i < 3; ++i) {
       const __m256 Below = _mm256_set_m128(BelowHigh[i], BelowLow[i]);
       const __m256 Above = _mm256_set_m128(AboveHigh[i], AboveLow[i]);
-      Same = _mm256_and_ps(
-          Same, _mm256_and_ps(_mm256_cmp_ps(Below, Above, _CMP_EQ_OQ),
-                              _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(Below),
-                                                                     _mm256_castps_si256(Above)))));
+      Same = _mm256_and_ps(Same, certified::SameFloats(Below, Above));
       Out[3 * k + i] = Below;
     }
   }

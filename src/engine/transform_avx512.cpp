@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/certified_avx2.h"
 #include "engine/engine_kernels.h"
 #include "state/simd_targets.h"
 
@@ -88,8 +89,7 @@ struct Terms {
 BROMMEL_AVX512 BROMMEL_INLINE __m256 Settle(__m512d Sum, __m512d Bound, __mmask8& Certain) {
   const __m256 Below = _mm512_cvtpd_ps(_mm512_sub_pd(Sum, Bound));
   const __m256 Above = _mm512_cvtpd_ps(_mm512_add_pd(Sum, Bound));
-  Certain &= _mm256_cmp_ps_mask(Below, Above, _CMP_EQ_OQ) &
-             _mm256_cmpeq_epi32_mask(_mm256_castps_si256(Below), _mm256_castps_si256(Above));
+  Certain &= static_cast<__mmask8>(_mm256_movemask_ps(certified::SameFloats(Below, Above)));
   return Below;
 }
 

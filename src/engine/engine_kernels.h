@@ -179,6 +179,11 @@ void TransformSkyAvx2(const ViewTransform& View, std::span<const Triangle> Sourc
                       std::span<Triangle> Target);
 void TransformSkyAvx512(const ViewTransform& View, std::span<const Triangle> Source,
                         std::span<Triangle> Target);
+// What the batched kernels leave (a list's last partial batch, a triangle
+// with an uncertain coordinate), one triangle at a time by the same AVX2
+// body; Sky as TransformSky writes.
+void TurnEachTriangleAvx2(const ViewTransform& View, std::span<const Triangle> Source,
+                          std::span<Triangle> Target, bool Sky);
 
 // Eight consecutive triangles of a list screened at once (the front end of
 // DrawTriangles): each lane is dropped, settled (its corners projected and

@@ -331,66 +331,83 @@ inline ModelSpan MakeModelSpan(const ExactSpan& Span) {
 
 namespace {
 
+// Eight lanes of AVX2 for the exact span's body (exact_span_lanes.h).
+struct EightLanes {
+  using Float = __m256;
+  using Int = __m256i;
+  using Mask = __m256;
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Float Set(float V) { return _mm256_set1_ps(V); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Int SetInt(std::int32_t V) { return _mm256_set1_epi32(V); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Int Numbers() { return LaneNumbers(); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Float ToFloat(Int V) { return _mm256_cvtepi32_ps(V); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Int Nearest(Float V) { return _mm256_cvtps_epi32(V); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Int Add(Int A, Int B) { return _mm256_add_epi32(A, B); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Float Sub(Float A, Float B) { return _mm256_sub_ps(A, B); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Float Mul(Float A, Float B) { return _mm256_mul_ps(A, B); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Float Div(Float A, Float B) { return _mm256_div_ps(A, B); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Float FusedMulAdd(Float A, Float B, Float C) {
+    return _mm256_fmadd_ps(A, B, C);
+  }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Float Abs(Float V) {
+    return _mm256_and_ps(V, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+  }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Mask Less(Float A, Float B) {
+    return _mm256_cmp_ps(A, B, _CMP_LT_OQ);
+  }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Mask Both(Mask A, Mask B) { return _mm256_and_ps(A, B); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Int Madd16(Int A, Int B) {
+    return _mm256_madd_epi16(A, B);
+  }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Int Clamp(Int V, std::int32_t High) {
+    return _mm256_min_epi32(_mm256_max_epi32(V, _mm256_setzero_si256()), _mm256_set1_epi32(High));
+  }
+};
+
+}  // namespace
+}  // namespace model
+}  // namespace brommel::kernels
+
+BROMMEL_BEGIN_AVX2_FMA
+#include "engine/exact_span_lanes.h"
+BROMMEL_END_TARGET
+
+namespace brommel::kernels {
+namespace model {
+namespace {
+
 // One span of a triangle with usable exact terms, Width <= 2^15.
 [[gnu::always_inline]] BROMMEL_AVX2_FMA inline void DrawExactSpan(const ExactSpan& Span,
                                                                   const ModelTexture& Texture) {
-  const std::int64_t Row = Span.Row, LeftX = Span.LeftX, RightX = Span.RightX;
-  const float LeftA = Span.LeftA, DeltaA = Span.DeltaA, LeftB = Span.LeftB, DeltaB = Span.DeltaB;
-  const float LeftW = Span.LeftW, RightW = Span.RightW;
-  CoverageRow* const Covered = Span.Covered;
-  const std::int64_t First = std::max<std::int64_t>(LeftX, 0);
-  const std::int64_t Last = std::min<std::int64_t>(RightX, ScreenWidth - 1);
-  const __m256 Width = _mm256_set1_ps(static_cast<float>(RightX - LeftX));
-  const __m256 Wl = _mm256_set1_ps(LeftW);
-  const __m256 Dw = _mm256_set1_ps(RightW - LeftW);  // exact
-  const __m256 Al = _mm256_set1_ps(LeftA), Da = _mm256_set1_ps(DeltaA);
-  const __m256 Bl = _mm256_set1_ps(LeftB), Db = _mm256_set1_ps(DeltaB);
-  const __m256 Magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-  const __m256 Certified = _mm256_set1_ps(Span.Threshold);
+  const ExactSpanLanes<EightLanes> Terms(Span);
+  const std::int64_t First = std::max<std::int64_t>(Span.LeftX, 0);
+  const std::int64_t Last = std::min<std::int64_t>(Span.RightX, ScreenWidth - 1);
   const auto* Texels = reinterpret_cast<const int*>(Texture.data());
-  constexpr auto TextureSize = static_cast<std::int32_t>(ModelTextureSize * ModelTextureSize);
   // Whole aligned blocks of eight columns, each read and written whole
   // (the columns outside the span written back as they were). A span of the
   // next triangle on the same row then reads its first block straight from
   // this store: a read that overlaps a pending masked or misaligned store
   // waits until that store has left the processor, and neighbouring
   // triangles meet on every row they share.
-  const std::int64_t RowStart = Row * ScreenWidth;
+  const std::int64_t RowStart = Span.Row * ScreenWidth;
   const __m256i BeforeFirst = _mm256_set1_epi32(static_cast<std::int32_t>(First - 1));
   const __m256i AfterLast = _mm256_set1_epi32(static_cast<std::int32_t>(Last + 1));
-  const __m256i FromLeft =
-      _mm256_sub_epi32(LaneNumbers(), _mm256_set1_epi32(static_cast<std::int32_t>(LeftX)));
   for (std::int64_t Block = First & ~std::int64_t{Lanes - 1}; Block <= Last; Block += Lanes) {
-    const __m256i Block8 = _mm256_set1_epi32(static_cast<std::int32_t>(Block));
-    const __m256i X = _mm256_add_epi32(Block8, LaneNumbers());
+    const __m256i X =
+        _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(Block)), LaneNumbers());
     const __m256i Valid =
         _mm256_and_si256(_mm256_cmpgt_epi32(X, BeforeFirst), _mm256_cmpgt_epi32(AfterLast, X));
-    // S = (x - xl) / Width: one division of exact floats.
-    const __m256i Column = _mm256_add_epi32(Block8, FromLeft);
-    const __m256 S = _mm256_div_ps(_mm256_cvtepi32_ps(Column), Width);
-    const __m256 W = _mm256_fmadd_ps(Dw, S, Wl);
+    const __m256 S = Terms.ParameterAt(Block);
+    const __m256 W = Terms.InverseDepthAt(S);
     float* Depth = &InvDepthBuffer[RowStart + Block];
     const __m256 Stored = _mm256_loadu_ps(Depth);
     const __m256i Nearer =
         _mm256_and_si256(Valid, _mm256_castps_si256(_mm256_cmp_ps(Stored, W, _CMP_LT_OQ)));
     if (_mm256_testz_si256(Nearer, Nearer)) continue;
-    const __m256 Reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), W);
-    const __m256 Qu = _mm256_mul_ps(_mm256_fmadd_ps(Da, S, Al), Reciprocal);
-    const __m256 Qv = _mm256_mul_ps(_mm256_fmadd_ps(Db, S, Bl), Reciprocal);
-    const __m256i Ur = _mm256_cvtps_epi32(Qu), Vr = _mm256_cvtps_epi32(Qv);
-    const __m256 OffU = _mm256_and_ps(_mm256_sub_ps(Qu, _mm256_cvtepi32_ps(Ur)), Magnitude);
-    const __m256 OffV = _mm256_and_ps(_mm256_sub_ps(Qv, _mm256_cvtepi32_ps(Vr)), Magnitude);
-    const __m256 Certain = _mm256_and_ps(_mm256_cmp_ps(OffU, Certified, _CMP_LT_OQ),
-                                         _mm256_cmp_ps(OffV, Certified, _CMP_LT_OQ));
+    __m256 Certain;
+    const __m256i Index = Terms.TexelIndexAt(S, W, Certain);
     const __m256i Draw = _mm256_and_si256(Nearer, _mm256_castps_si256(Certain));
-    // V * 1300 + U, |U|, |V| <= 2^14: V's low 16 bits times 1300 (the high
-    // halves meet a zero).
-    const __m256i Index =
-        _mm256_add_epi32(_mm256_madd_epi16(Vr, _mm256_set1_epi32(ModelTextureSize)), Ur);
-    const __m256i Clamped = _mm256_min_epi32(_mm256_max_epi32(Index, _mm256_setzero_si256()),
-                                             _mm256_set1_epi32(TextureSize - 1));
     const __m256i Texel =
-        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, Clamped, Draw, 4);
+        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, Index, Draw, 4);
     auto* Pixels = reinterpret_cast<__m256i*>(&FrameBuffer[RowStart + Block]);
     _mm256_storeu_si256(Pixels, _mm256_blendv_epi8(_mm256_loadu_si256(Pixels), Texel, Draw));
     // Every nearer lane ends up drawn with this W, by the lanes above or by
@@ -399,7 +416,7 @@ namespace {
     _mm256_storeu_ps(Depth, _mm256_blendv_ps(Stored, W, _mm256_castsi256_ps(Nearer)));
     const auto NearerLanes =
         static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Nearer)));
-    if (Covered) MarkEight(*Covered, Block, NearerLanes);
+    if (Span.Covered) MarkEight(*Span.Covered, Block, NearerLanes);
     const auto Drawn = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Draw)));
     if (const std::uint32_t Rest = NearerLanes & ~Drawn; Rest != 0) {
       alignas(32) float Before[Lanes];

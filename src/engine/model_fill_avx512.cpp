@@ -76,76 +76,91 @@ thread_local PendingTexels Pending;
   P.LaneCount = 0;
 }
 
-// One span of an exact triangle as DrawExactSpan draws it, sixteen columns
-// at a time from its first column (most spans then take one block, and the
-// loop over blocks rarely turns), its texels left pending. Depths are read
-// and written in the span's lanes only: a block may reach past the end of
-// the buffer on the last row. Must match DrawExactSpan: the same values,
-// rounded the same way, with the same lanes left to DrawExactSpanPixels.
+// Sixteen lanes of AVX-512 for the exact span's body (exact_span_lanes.h).
+struct SixteenLanes {
+  using Float = __m512;
+  using Int = __m512i;
+  using Mask = __mmask16;
+  BROMMEL_AVX512 static BROMMEL_INLINE Float Set(float V) { return _mm512_set1_ps(V); }
+  BROMMEL_AVX512 static BROMMEL_INLINE Int SetInt(std::int32_t V) { return _mm512_set1_epi32(V); }
+  BROMMEL_AVX512 static BROMMEL_INLINE Int Numbers() {
+    return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  }
+  BROMMEL_AVX512 static BROMMEL_INLINE Float ToFloat(Int V) { return _mm512_cvtepi32_ps(V); }
+  BROMMEL_AVX512 static BROMMEL_INLINE Int Nearest(Float V) { return _mm512_cvtps_epi32(V); }
+  BROMMEL_AVX512 static BROMMEL_INLINE Int Add(Int A, Int B) { return _mm512_add_epi32(A, B); }
+  BROMMEL_AVX512 static BROMMEL_INLINE Float Sub(Float A, Float B) { return _mm512_sub_ps(A, B); }
+  BROMMEL_AVX512 static BROMMEL_INLINE Float Mul(Float A, Float B) { return _mm512_mul_ps(A, B); }
+  BROMMEL_AVX512 static BROMMEL_INLINE Float Div(Float A, Float B) { return _mm512_div_ps(A, B); }
+  BROMMEL_AVX512 static BROMMEL_INLINE Float FusedMulAdd(Float A, Float B, Float C) {
+    return _mm512_fmadd_ps(A, B, C);
+  }
+  BROMMEL_AVX512 static BROMMEL_INLINE Float Abs(Float V) { return _mm512_abs_ps(V); }
+  BROMMEL_AVX512 static BROMMEL_INLINE Mask Less(Float A, Float B) {
+    return _mm512_cmp_ps_mask(A, B, _CMP_LT_OQ);
+  }
+  BROMMEL_AVX512 static BROMMEL_INLINE Mask Both(Mask A, Mask B) { return A & B; }
+  BROMMEL_AVX512 static BROMMEL_INLINE Int Madd16(Int A, Int B) { return _mm512_madd_epi16(A, B); }
+  BROMMEL_AVX512 static BROMMEL_INLINE Int Clamp(Int V, std::int32_t High) {
+    return _mm512_min_epi32(_mm512_max_epi32(V, _mm512_setzero_si512()), _mm512_set1_epi32(High));
+  }
+};
+
+}  // namespace
+}  // namespace brommel::kernels::model
+
+BROMMEL_BEGIN_AVX512
+#include "engine/exact_span_lanes.h"
+BROMMEL_END_TARGET
+
+namespace brommel::kernels::model {
+namespace {
+
+// One span of an exact triangle as DrawExactSpan draws it (the same values,
+// rounded the same way, with the same lanes left to DrawExactSpanPixels),
+// sixteen columns at a time from its first column (most spans then take one
+// block, and the loop over blocks rarely turns), its texels left pending.
+// Depths are read and written in the span's lanes only: a block may reach
+// past the end of the buffer on the last row.
 [[gnu::always_inline]] BROMMEL_AVX512 inline void DrawExactSpanAvx512(const ExactSpan& Span,
                                                                       const ModelTexture& Texture,
                                                                       PendingTexels& P) {
-  const std::int64_t Row = Span.Row, LeftX = Span.LeftX, RightX = Span.RightX;
-  const float LeftA = Span.LeftA, DeltaA = Span.DeltaA, LeftB = Span.LeftB, DeltaB = Span.DeltaB;
-  const float LeftW = Span.LeftW, RightW = Span.RightW;
-  CoverageRow* const Covered = Span.Covered;
   constexpr int Wide = 16;
   if (P.Texture != &Texture) {
     StorePendingTexels(P);
     P.Texture = &Texture;
   }
-  const std::int64_t First = std::max<std::int64_t>(LeftX, 0);
-  const std::int64_t Last = std::min<std::int64_t>(RightX, ScreenWidth - 1);
-  const __m512 Width = _mm512_set1_ps(static_cast<float>(RightX - LeftX));
-  const __m512 Wl = _mm512_set1_ps(LeftW);
-  const __m512 Dw = _mm512_set1_ps(RightW - LeftW);  // exact
-  const __m512 Al = _mm512_set1_ps(LeftA), Da = _mm512_set1_ps(DeltaA);
-  const __m512 Bl = _mm512_set1_ps(LeftB), Db = _mm512_set1_ps(DeltaB);
-  const __m512 Certified = _mm512_set1_ps(Span.Threshold);
-  constexpr auto TextureSize = static_cast<std::int32_t>(ModelTextureSize * ModelTextureSize);
-  const std::int64_t RowStart = Row * ScreenWidth;
-  const __m512i LaneNumbers =
-      _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i FromLeft =
-      _mm512_sub_epi32(LaneNumbers, _mm512_set1_epi32(static_cast<std::int32_t>(LeftX)));
+  const ExactSpanLanes<SixteenLanes> Terms(Span);
+  const std::int64_t First = std::max<std::int64_t>(Span.LeftX, 0);
+  const std::int64_t Last = std::min<std::int64_t>(Span.RightX, ScreenWidth - 1);
+  const std::int64_t RowStart = Span.Row * ScreenWidth;
   for (std::int64_t Block = First; Block <= Last; Block += Wide) {
     const auto Valid = _cvtu32_mask16(
         static_cast<std::uint32_t>((1u << std::min<std::int64_t>(Last - Block + 1, Wide)) - 1));
-    const __m512i Column =
-        _mm512_add_epi32(_mm512_set1_epi32(static_cast<std::int32_t>(Block)), FromLeft);
-    const __m512 S = _mm512_div_ps(_mm512_cvtepi32_ps(Column), Width);
-    const __m512 W = _mm512_fmadd_ps(Dw, S, Wl);
+    const __m512 S = Terms.ParameterAt(Block);
+    const __m512 W = Terms.InverseDepthAt(S);
     float* Depth = &InvDepthBuffer[RowStart + Block];
     const __m512 Stored = _mm512_maskz_loadu_ps(Valid, Depth);
     const __mmask16 Nearer = _mm512_mask_cmp_ps_mask(Valid, Stored, W, _CMP_LT_OQ);
     if (Nearer == 0) continue;
-    const __m512 Reciprocal = _mm512_div_ps(_mm512_set1_ps(1.0f), W);
-    const __m512 Qu = _mm512_mul_ps(_mm512_fmadd_ps(Da, S, Al), Reciprocal);
-    const __m512 Qv = _mm512_mul_ps(_mm512_fmadd_ps(Db, S, Bl), Reciprocal);
-    const __m512i Ur = _mm512_cvtps_epi32(Qu), Vr = _mm512_cvtps_epi32(Qv);
-    const __m512 OffU = _mm512_abs_ps(_mm512_sub_ps(Qu, _mm512_cvtepi32_ps(Ur)));
-    const __m512 OffV = _mm512_abs_ps(_mm512_sub_ps(Qv, _mm512_cvtepi32_ps(Vr)));
-    const __mmask16 Draw = _mm512_mask_cmp_ps_mask(
-        _mm512_mask_cmp_ps_mask(Nearer, OffU, Certified, _CMP_LT_OQ), OffV, Certified, _CMP_LT_OQ);
-    const __m512i Index =
-        _mm512_add_epi32(_mm512_madd_epi16(Vr, _mm512_set1_epi32(ModelTextureSize)), Ur);
-    const __m512i Clamped = _mm512_min_epi32(_mm512_max_epi32(Index, _mm512_setzero_si512()),
-                                             _mm512_set1_epi32(TextureSize - 1));
+    __mmask16 Certain;
+    const __m512i Index = Terms.TexelIndexAt(S, W, Certain);
+    const __mmask16 Draw = Nearer & Certain;
     // The drawn lanes' indices, packed after those pending.
-    _mm512_storeu_si512(&P.Index[P.LaneCount], _mm512_maskz_compress_epi32(Draw, Clamped));
+    _mm512_storeu_si512(&P.Index[P.LaneCount], _mm512_maskz_compress_epi32(Draw, Index));
     P.Blocks[P.BlockCount++] = {&FrameBuffer[RowStart + Block], P.LaneCount, Draw};
     P.LaneCount += std::popcount(static_cast<unsigned>(Draw));
     // Depths and marks of every nearer lane, as DrawExactSpan writes them.
     _mm512_mask_storeu_ps(Depth, Nearer, W);
-    if (Covered) {
+    if (Span.Covered) {
       // Sixteen columns meet at most two words of the marks. The second
       // is touched only where a marked column lies in it: past the row's
       // last word it is the next row's, perhaps the other core's, or past
       // the marks.
       const auto Bits = static_cast<unsigned __int128>(Nearer) << (Block & 63);
-      (*Covered)[Block >> 6] |= static_cast<std::uint64_t>(Bits);
+      (*Span.Covered)[Block >> 6] |= static_cast<std::uint64_t>(Bits);
       if (const auto Next = static_cast<std::uint64_t>(Bits >> 64); Next != 0) {
-        (*Covered)[(Block >> 6) + 1] |= Next;
+        (*Span.Covered)[(Block >> 6) + 1] |= Next;
       }
     }
     if (const auto Rest = static_cast<std::uint32_t>(Nearer & ~Draw); Rest != 0) {

@@ -2,8 +2,8 @@
 // double precision, certified against the bound of ViewTransform, and the
 // extended formulas (TurnCornerExtended) wherever that bound does not settle
 // the rounding. The vector kernels fall back on these for what they leave.
-#include <array>
 #include <cmath>
+#include <cstddef>
 #include <span>
 
 #include "engine/certified_rounding.h"
@@ -15,22 +15,19 @@ namespace {
 
 using formulas::Extended;
 
-// The position fields of one corner of a Triangle.
-struct CornerPosition {
-  float Triangle::*X;
-  float Triangle::*Y;
-  float Triangle::*Z;
-};
-constexpr std::array<CornerPosition, 3> Corners = {{
-    {&Triangle::X1, &Triangle::Y1, &Triangle::Z1},
-    {&Triangle::X2, &Triangle::Y2, &Triangle::Z2},
-    {&Triangle::X3, &Triangle::Y3, &Triangle::Z3},
-}};
+// A corner's x, y and z are three consecutive floats from its x.
+constexpr float Triangle::*CornerX[3] = {&Triangle::X1, &Triangle::X2, &Triangle::X3};
+static_assert(offsetof(Triangle, Y1) == offsetof(Triangle, X1) + 4 &&
+              offsetof(Triangle, Z1) == offsetof(Triangle, X1) + 8);
+static_assert(offsetof(Triangle, Y2) == offsetof(Triangle, X2) + 4 &&
+              offsetof(Triangle, Z2) == offsetof(Triangle, X2) + 8);
+static_assert(offsetof(Triangle, Y3) == offsetof(Triangle, X3) + 4 &&
+              offsetof(Triangle, Z3) == offsetof(Triangle, X3) + 8);
 
 // x', y' and z' of one corner in double precision, each summed as the
 // extended formula sums it, (M0 dx + M1 dy) + M2 dz; false when any of them
 // is not certified.
-bool TurnCorner(const ViewTransform& View, const float* Corner, float (&Turned)[3]) {
+inline bool TurnCorner(const ViewTransform& View, const float* Corner, float (&Turned)[3]) {
   const double Dx = static_cast<double>(Corner[0]) - View.Cx;
   const double Dy = static_cast<double>(Corner[1]) - View.Cy;
   const double Dz = static_cast<double>(Corner[2]) - View.Cz;
@@ -59,16 +56,14 @@ void TurnCornerExtended(const ViewTransform& View, const float* Corner, float (&
 void TransformModelPortable(const ViewTransform& View, std::span<const Triangle> Source,
                             std::span<Triangle> Target) {
   for (std::size_t i = 0; i < Source.size(); ++i) {
-    for (const CornerPosition& Corner : Corners) {
+    for (const auto X : CornerX) {
       // The corner is read whole before it is written, so a list may be
       // transformed in place.
+      const float* Corner = &(Source[i].*X);
       float Turned[3];
-      if (!TurnCorner(View, &(Source[i].*Corner.X), Turned)) {
-        TurnCornerExtended(View, &(Source[i].*Corner.X), Turned, false);
-      }
-      Target[i].*Corner.X = Turned[0];
-      Target[i].*Corner.Y = Turned[1];
-      Target[i].*Corner.Z = Turned[2];
+      if (!TurnCorner(View, Corner, Turned)) TurnCornerExtended(View, Corner, Turned, false);
+      float* Out = &(Target[i].*X);
+      Out[0] = Turned[0], Out[1] = Turned[1], Out[2] = Turned[2];
     }
   }
 }
@@ -76,17 +71,16 @@ void TransformModelPortable(const ViewTransform& View, std::span<const Triangle>
 void TransformSkyPortable(const ViewTransform& View, std::span<const Triangle> Source,
                           std::span<Triangle> Target) {
   for (std::size_t i = 0; i < Source.size(); ++i) {
-    for (const CornerPosition& Corner : Corners) {
+    for (const auto X : CornerX) {
+      const float* Corner = &(Source[i].*X);
       float Turned[3];
-      if (!TurnCorner(View, &(Source[i].*Corner.X), Turned)) {
-        TurnCornerExtended(View, &(Source[i].*Corner.X), Turned, true);
-      }
-      Target[i].*Corner.Z = Turned[2];
+      if (!TurnCorner(View, Corner, Turned)) TurnCornerExtended(View, Corner, Turned, true);
+      float* Out = &(Target[i].*X);
       // A corner at z' <= 0 (or NaN) ends its triangle after writing its z':
       // the rasteriser drops such a triangle at the near limit anyway.
+      Out[2] = Turned[2];
       if (!(Turned[2] > 0.0f)) break;
-      Target[i].*Corner.X = Turned[0];
-      Target[i].*Corner.Y = Turned[1];
+      Out[0] = Turned[0], Out[1] = Turned[1];
     }
   }
 }

@@ -2,8 +2,9 @@
 // multiply-adds): the nine position fields of a batch transposed into
 // columns, turned in double precision and certified against the bound of
 // ViewTransform, and written back. A triangle with any uncertain coordinate,
-// and a list's last partial batch, are turned by the portable per-corner
-// kernel (transform.cpp), which falls back on the extended formulas.
+// and a list's last partial batch, are turned one at a time by the same body
+// (TurnEachTriangleAvx2), the corners it cannot certify by the extended
+// formulas (TurnCornerExtended in transform.cpp).
 #include <immintrin.h>
 
 #include <cstddef>
@@ -20,51 +21,38 @@ namespace {
 
 using namespace lanes;
 
-// The rotation, the camera and the bound scale of a ViewTransform in every
-// lane.
-struct TurnTerms {
-  __m256d M[3][3];
-  __m256d Camera[3];
-  __m256d BoundScale;
-
-  BROMMEL_AVX2 explicit TurnTerms(const ViewTransform& View) {
-#pragma GCC unroll 9
-    for (int i = 0; i < 3; ++i) {
-#pragma GCC unroll 9
-      for (int j = 0; j < 3; ++j) M[i][j] = _mm256_set1_pd(View.M[i][j]);
-    }
-    Camera[0] = _mm256_set1_pd(View.Cx);
-    Camera[1] = _mm256_set1_pd(View.Cy);
-    Camera[2] = _mm256_set1_pd(View.Cz);
-    BoundScale = _mm256_set1_pd(View.BoundScale);
+// Four lanes of AVX2 for the transform's body (transform_lanes.h).
+struct FourLanes {
+  using Double = __m256d;
+  using Narrow = __m128;
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Double Set(double V) { return _mm256_set1_pd(V); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Double Add(Double A, Double B) {
+    return _mm256_add_pd(A, B);
   }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Double Sub(Double A, Double B) {
+    return _mm256_sub_pd(A, B);
+  }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Double Mul(Double A, Double B) {
+    return _mm256_mul_pd(A, B);
+  }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Double Abs(Double V) { return Magnitude(V); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Double FusedMulAdd(Double A, Double B, Double C) {
+    return _mm256_fmadd_pd(A, B, C);
+  }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Narrow ToFloats(Double V) { return _mm256_cvtpd_ps(V); }
 };
 
-// x', y', z' of one corner in four lanes, each summed as the extended
-// formula sums it, M0 dx + M1 dy + M2 dz from the left, but with the last
-// two additions fused with their products. Both evaluations stay within
-// four roundings per term of the exact sum (difference, product, two sums:
-// a fused step only drops one), 2^-53 each in double and 2^-64 in extended
-// precision, so they differ by less than 2^-50.99 max|M| (|dx| + |dy| +
-// |dz|); the bound of ViewTransform, 2^-49 max|M| times that sum, covers
-// this and the rounding of the check. Below and Above are the float
-// roundings of the sums minus and plus the bound: where they agree bit for
-// bit, every value in between, the extended one included, rounds to them.
-BROMMEL_AVX2_FMA BROMMEL_INLINE void TurnQuarter(const TurnTerms& T, __m128 X, __m128 Y, __m128 Z,
-                                                 __m128 (&Below)[3], __m128 (&Above)[3]) {
-  const __m256d Dx = _mm256_sub_pd(_mm256_cvtps_pd(X), T.Camera[0]);
-  const __m256d Dy = _mm256_sub_pd(_mm256_cvtps_pd(Y), T.Camera[1]);
-  const __m256d Dz = _mm256_sub_pd(_mm256_cvtps_pd(Z), T.Camera[2]);
-  const __m256d Bound = _mm256_mul_pd(
-      T.BoundScale, _mm256_add_pd(_mm256_add_pd(Magnitude(Dx), Magnitude(Dy)), Magnitude(Dz)));
-#pragma GCC unroll 3
-  for (int i = 0; i < 3; ++i) {
-    const __m256d Sum = _mm256_fmadd_pd(
-        T.M[i][2], Dz, _mm256_fmadd_pd(T.M[i][1], Dy, _mm256_mul_pd(T.M[i][0], Dx)));
-    Below[i] = _mm256_cvtpd_ps(_mm256_sub_pd(Sum, Bound));
-    Above[i] = _mm256_cvtpd_ps(_mm256_add_pd(Sum, Bound));
-  }
-}
+}  // namespace
+}  // namespace brommel::kernels
+
+BROMMEL_BEGIN_AVX2_FMA
+#include "engine/transform_lanes.h"
+BROMMEL_END_TARGET
+
+namespace brommel::kernels {
+namespace {
+
+using TurnTerms = TurnLanes<FourLanes>;
 
 // The nine turned columns of eight triangles; clears the lanes of Certain
 // where any of a lane's values is not certified (or is a NaN).
@@ -75,10 +63,11 @@ BROMMEL_AVX2_FMA BROMMEL_INLINE void TurnPositions(const TurnTerms& T, const __m
   for (int k = 0; k < 3; ++k) {
     const __m256 X = P[3 * k], Y = P[3 * k + 1], Z = P[3 * k + 2];
     __m128 BelowLow[3], AboveLow[3], BelowHigh[3], AboveHigh[3];
-    TurnQuarter(T, _mm256_castps256_ps128(X), _mm256_castps256_ps128(Y), _mm256_castps256_ps128(Z),
-                BelowLow, AboveLow);
-    TurnQuarter(T, _mm256_extractf128_ps(X, 1), _mm256_extractf128_ps(Y, 1),
-                _mm256_extractf128_ps(Z, 1), BelowHigh, AboveHigh);
+    T.Turn(_mm256_cvtps_pd(_mm256_castps256_ps128(X)), _mm256_cvtps_pd(_mm256_castps256_ps128(Y)),
+           _mm256_cvtps_pd(_mm256_castps256_ps128(Z)), BelowLow, AboveLow);
+    T.Turn(_mm256_cvtps_pd(_mm256_extractf128_ps(X, 1)),
+           _mm256_cvtps_pd(_mm256_extractf128_ps(Y, 1)),
+           _mm256_cvtps_pd(_mm256_extractf128_ps(Z, 1)), BelowHigh, AboveHigh);
 #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
       const __m256 Below = _mm256_set_m128(BelowHigh[i], BelowLow[i]);
@@ -147,12 +136,49 @@ BROMMEL_AVX2 BROMMEL_INLINE void StorePositions(const __m256 (&C)[9], Triangle* 
   }
 }
 
+// A corner's x, y and z are three consecutive floats from its x.
+constexpr float Triangle::*CornerX[3] = {&Triangle::X1, &Triangle::X2, &Triangle::X3};
+static_assert(offsetof(Triangle, X2) == offsetof(Triangle, X1) + 20 &&
+              offsetof(Triangle, X3) == offsetof(Triangle, X1) + 40);
+
 }  // namespace
+
+// Triangles one at a time by the same body, the three corners in lanes 0 to
+// 2; a corner with any uncertain coordinate follows the extended formulas.
+// Each corner is read whole before it is written, so a list may be turned in
+// place. The sky: a corner whose z' is 0 or less (or NaN) ends its triangle
+// after its z' is written.
+BROMMEL_AVX2_FMA void TurnEachTriangleAvx2(const ViewTransform& View,
+                                           std::span<const Triangle> Source,
+                                           std::span<Triangle> Target, bool Sky) {
+  const TurnTerms T(View);
+  for (std::size_t i = 0; i < Source.size(); ++i) {
+    const Triangle& In = Source[i];
+    __m128 Below[3], Above[3];
+    T.Turn(_mm256_cvtps_pd(_mm_setr_ps(In.X1, In.X2, In.X3, 0)),
+           _mm256_cvtps_pd(_mm_setr_ps(In.Y1, In.Y2, In.Y3, 0)),
+           _mm256_cvtps_pd(_mm_setr_ps(In.Z1, In.Z2, In.Z3, 0)), Below, Above);
+    const int Certain =
+        _mm_movemask_ps(_mm_and_ps(_mm_and_ps(certified::SameFloats(Below[0], Above[0]),
+                                              certified::SameFloats(Below[1], Above[1])),
+                                   certified::SameFloats(Below[2], Above[2])));
+    alignas(16) float Turned[3][4];  // x', y', z' of corners 0 to 2
+    for (int c = 0; c < 3; ++c) _mm_store_ps(Turned[c], Below[c]);
+    for (int k = 0; k < 3; ++k) {
+      float Corner[3] = {Turned[0][k], Turned[1][k], Turned[2][k]};
+      if (!((Certain >> k) & 1)) TurnCornerExtended(View, &(In.*CornerX[k]), Corner, Sky);
+      float* Out = &(Target[i].*CornerX[k]);
+      Out[2] = Corner[2];
+      if (Sky && !(Corner[2] > 0.0f)) break;
+      Out[0] = Corner[0], Out[1] = Corner[1];
+    }
+  }
+}
 
 // All eight triangles of a batch are read before any is written, so a list
 // may be transformed in place; a triangle with any uncertain value is left
-// untouched and turned again by the portable per-corner kernel, as is a
-// list's last partial batch.
+// untouched and turned again by TurnEachTriangleAvx2, as is a list's last
+// partial batch.
 BROMMEL_AVX2_FMA void TransformModelAvx2(const ViewTransform& View,
                                          std::span<const Triangle> Source,
                                          std::span<Triangle> Target) {
@@ -166,10 +192,10 @@ BROMMEL_AVX2_FMA void TransformModelAvx2(const ViewTransform& View,
     StorePositions<true>(Turned, &Target[i], Certain, nullptr);
     for (std::uint32_t Left = ~Certain & 0xFFu; Left != 0; Left &= Left - 1) {
       const std::size_t k = i + static_cast<std::size_t>(__builtin_ctz(Left));
-      TransformModelPortable(View, Source.subspan(k, 1), Target.subspan(k, 1));
+      TurnEachTriangleAvx2(View, Source.subspan(k, 1), Target.subspan(k, 1), false);
     }
   }
-  TransformModelPortable(View, Source.subspan(i), Target.subspan(i));
+  TurnEachTriangleAvx2(View, Source.subspan(i), Target.subspan(i), false);
 }
 
 // A sky corner at z' <= 0 (or NaN) ends its triangle after its z' is
@@ -203,10 +229,10 @@ BROMMEL_AVX2_FMA void TransformSkyAvx2(const ViewTransform& View, std::span<cons
     }
     for (std::uint32_t Left = ~Certain & 0xFFu; Left != 0; Left &= Left - 1) {
       const std::size_t k = i + static_cast<std::size_t>(__builtin_ctz(Left));
-      TransformSkyPortable(View, Source.subspan(k, 1), Target.subspan(k, 1));
+      TurnEachTriangleAvx2(View, Source.subspan(k, 1), Target.subspan(k, 1), true);
     }
   }
-  TransformSkyPortable(View, Source.subspan(i), Target.subspan(i));
+  TurnEachTriangleAvx2(View, Source.subspan(i), Target.subspan(i), true);
 }
 
 }  // namespace brommel::kernels

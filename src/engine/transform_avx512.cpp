@@ -1,8 +1,8 @@
 // AVX-512 view transform of the fast engine, chosen at run time: eight
 // triangles at a time, their nine coordinates transposed into columns of
-// eight doubles, turned and certified exactly as the per-corner kernels do,
+// eight doubles, turned and certified by the body the AVX2 kernel uses,
 // and transposed back into the triangles' position fields. A triangle with
-// any uncertain coordinate is turned again by the portable per-corner kernel
+// any uncertain coordinate is turned again by TurnEachTriangleAvx2
 // (its target untouched until then); so is a list's last partial batch.
 #include <immintrin.h>
 
@@ -65,52 +65,48 @@ BROMMEL_AVX512 BROMMEL_INLINE __m512d High(__m512 P) {
   return _mm512_cvtps_pd(_mm512_extractf32x8_ps(P, 1));
 }
 
-struct Terms {
-  __m512d M[3][3];
-  __m512d Camera[3];
-  __m512d BoundScale;
-
-  BROMMEL_AVX512 explicit Terms(const ViewTransform& View) {
-#pragma GCC unroll 9
-    for (int i = 0; i < 3; ++i) {
-#pragma GCC unroll 9
-      for (int j = 0; j < 3; ++j) M[i][j] = _mm512_set1_pd(View.M[i][j]);
-    }
-    Camera[0] = _mm512_set1_pd(View.Cx);
-    Camera[1] = _mm512_set1_pd(View.Cy);
-    Camera[2] = _mm512_set1_pd(View.Cz);
-    BoundScale = _mm512_set1_pd(View.BoundScale);
+// Eight lanes of AVX-512 for the transform's body (transform_lanes.h).
+struct EightLanes {
+  using Double = __m512d;
+  using Narrow = __m256;
+  BROMMEL_AVX512 static BROMMEL_INLINE Double Set(double V) { return _mm512_set1_pd(V); }
+  BROMMEL_AVX512 static BROMMEL_INLINE Double Add(Double A, Double B) {
+    return _mm512_add_pd(A, B);
   }
+  BROMMEL_AVX512 static BROMMEL_INLINE Double Sub(Double A, Double B) {
+    return _mm512_sub_pd(A, B);
+  }
+  BROMMEL_AVX512 static BROMMEL_INLINE Double Mul(Double A, Double B) {
+    return _mm512_mul_pd(A, B);
+  }
+  BROMMEL_AVX512 static BROMMEL_INLINE Double Abs(Double V) { return _mm512_abs_pd(V); }
+  BROMMEL_AVX512 static BROMMEL_INLINE Double FusedMulAdd(Double A, Double B, Double C) {
+    return _mm512_fmadd_pd(A, B, C);
+  }
+  BROMMEL_AVX512 static BROMMEL_INLINE Narrow ToFloats(Double V) { return _mm512_cvtpd_ps(V); }
 };
 
-// The float nearest the extended sum when every value within Bound of Sum
-// rounds to it (both ends of the bracket round to the same bits, not NaN);
-// clears the lanes of Certain where they do not.
-BROMMEL_AVX512 BROMMEL_INLINE __m256 Settle(__m512d Sum, __m512d Bound, __mmask8& Certain) {
-  const __m256 Below = _mm512_cvtpd_ps(_mm512_sub_pd(Sum, Bound));
-  const __m256 Above = _mm512_cvtpd_ps(_mm512_add_pd(Sum, Bound));
-  Certain &= static_cast<__mmask8>(_mm256_movemask_ps(certified::SameFloats(Below, Above)));
-  return Below;
-}
+}  // namespace
+}  // namespace brommel::kernels
 
-// x', y', z' of corner k for eight triangles: each summed as the extended
-// formula sums it, (M0 dx + M1 dy) + M2 dz, in double precision with the
-// two additions fused with their products, and certified with the bound of
-// ViewTransform (at most four roundings per term: a fused step only drops
-// one).
+BROMMEL_BEGIN_AVX512
+#include "engine/transform_lanes.h"
+BROMMEL_END_TARGET
+
+namespace brommel::kernels {
+namespace {
+
+using Terms = TurnLanes<EightLanes>;
+
+// x', y', z' of corner k for eight triangles, and Certain cleared where any
+// of them is not certified.
 BROMMEL_AVX512 BROMMEL_INLINE void TurnCorners(const Terms& T, __m512d X, __m512d Y, __m512d Z,
                                                __m256 (&Out)[3], __mmask8& Certain) {
-  const __m512d Dx = _mm512_sub_pd(X, T.Camera[0]);
-  const __m512d Dy = _mm512_sub_pd(Y, T.Camera[1]);
-  const __m512d Dz = _mm512_sub_pd(Z, T.Camera[2]);
-  const __m512d Bound = _mm512_mul_pd(
-      T.BoundScale,
-      _mm512_add_pd(_mm512_add_pd(_mm512_abs_pd(Dx), _mm512_abs_pd(Dy)), _mm512_abs_pd(Dz)));
-#pragma GCC unroll 9
+  __m256 Above[3];
+  T.Turn(X, Y, Z, Out, Above);
+#pragma GCC unroll 3
   for (int i = 0; i < 3; ++i) {
-    const __m512d Sum = _mm512_fmadd_pd(
-        T.M[i][2], Dz, _mm512_fmadd_pd(T.M[i][1], Dy, _mm512_mul_pd(T.M[i][0], Dx)));
-    Out[i] = Settle(Sum, Bound, Certain);
+    Certain &= static_cast<__mmask8>(_mm256_movemask_ps(certified::SameFloats(Out[i], Above[i])));
   }
 }
 
@@ -173,10 +169,10 @@ BROMMEL_AVX512 void TransformModelAvx512(const ViewTransform& View,
     }
     for (unsigned Left = static_cast<unsigned>(~Certain) & 0xFFu; Left != 0; Left &= Left - 1) {
       const std::size_t k = i + static_cast<std::size_t>(__builtin_ctz(Left));
-      TransformModelPortable(View, Source.subspan(k, 1), Target.subspan(k, 1));
+      TurnEachTriangleAvx2(View, Source.subspan(k, 1), Target.subspan(k, 1), false);
     }
   }
-  TransformModelPortable(View, Source.subspan(i), Target.subspan(i));
+  TurnEachTriangleAvx2(View, Source.subspan(i), Target.subspan(i), false);
 }
 
 // A sky corner at z' <= 0 (or NaN) ends its triangle after its z' is
@@ -192,7 +188,7 @@ BROMMEL_AVX512 void TransformSkyAvx512(const ViewTransform& View, std::span<cons
 #pragma GCC unroll 9
     for (int k = 0; k < Batch; ++k) {
       if (!((Certain >> k) & 1)) {
-        TransformSkyPortable(View, Source.subspan(i + k, 1), Target.subspan(i + k, 1));
+        TurnEachTriangleAvx2(View, Source.subspan(i + k, 1), Target.subspan(i + k, 1), true);
         continue;
       }
       // z'1, z'2, z'3 are fields 2, 7 and 12.
@@ -208,7 +204,7 @@ BROMMEL_AVX512 void TransformSkyAvx512(const ViewTransform& View, std::span<cons
       _mm512_mask_storeu_ps(reinterpret_cast<float*>(&Target[i + k]), Fields, R[k]);
     }
   }
-  TransformSkyPortable(View, Source.subspan(i), Target.subspan(i));
+  TurnEachTriangleAvx2(View, Source.subspan(i), Target.subspan(i), true);
 }
 
 }  // namespace brommel::kernels

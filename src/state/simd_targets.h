@@ -10,6 +10,16 @@
 #define BROMMEL_AVX2_FMA __attribute__((target("avx2,fma")))
 // The Avx512 level.
 #define BROMMEL_AVX512 __attribute__((target("avx2,fma,avx512f,avx512vl,avx512dq,avx512bw")))
+// The same targets for a stretch of code, such as a body written once for two
+// widths that each including file compiles under its own target:
+//   BROMMEL_BEGIN_AVX2_FMA ... BROMMEL_END_TARGET
+// clang-format off
+#define BROMMEL_BEGIN_AVX2_FMA _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,fma\")")
+#define BROMMEL_BEGIN_AVX512 _Pragma("GCC push_options") \
+  _Pragma("GCC target(\"avx2,fma,avx512f,avx512vl,avx512dq,avx512bw\")")
+// clang-format on
+#define BROMMEL_END_TARGET _Pragma("GCC pop_options")
+
 // For small helpers that must be inlined into their vector callers.
 #define BROMMEL_ALWAYS_INLINE __attribute__((always_inline))
 #define BROMMEL_INLINE BROMMEL_ALWAYS_INLINE inline

@@ -361,14 +361,15 @@ std::string PlanLeavesFrame(const WarpPlan& Plan) {
 }
 
 // WarpBlend(Amount) against the table walk on one random frame, through the
-// plan of PrepareWarpTables when Prepared, else walking the tables in windows.
+// plan of PrepareWarpTables when Prepared, else (tables changed since the
+// plan) by the walk itself.
 std::string CompareWarpBlend(std::int32_t Amount, unsigned FrameSeed, bool Prepared,
                              FrameKind Kind = FrameKind::Random) {
   if (WarpPlanIsCurrent() != Prepared) return "the plan is not used as it should be";
   FillTestFrame(Kind, FrameSeed);
   const std::string mismatch =
       CompareFilters([&] { reference::WarpBlend(Amount); }, [&] { WarpBlend(Amount); });
-  return mismatch.empty() ? mismatch : (Prepared ? "plan, " : "windows, ") + mismatch;
+  return mismatch.empty() ? mismatch : (Prepared ? "plan, " : "no plan, ") + mismatch;
 }
 
 TEST(FastFilters, WarpBlendMatchesOnHazardousTables) {

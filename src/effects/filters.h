@@ -18,7 +18,8 @@ void WarpBlend(std::int32_t Amount);       // table order: t := (A*s + (256-A)*t
 // Works out, once, how WarpBlend can run the warp tables as they are now with
 // whole vectors, giving the same frame as the walk in table order. Call it
 // after the tables are filled (and MarkWarpTablesChanged); until then, and
-// after any later change of the tables, WarpBlend walks them the slower way.
+// after any later change of the tables, WarpBlend takes the plain walk in
+// table order, entry by entry.
 void PrepareWarpTables();
 
 }  // namespace brommel

@@ -45,14 +45,6 @@ inline __m128i WeighLanes(__m128i Own, __m128i Other, StepWeights W) {
                         8);
 }
 
-// Lanes whose 32-bit index lies in 0..ScreenPixels-1 set to all ones. The
-// sign flip turns the signed compare into an unsigned one, so a negative
-// index counts as huge.
-inline __m128i IndicesInFrame(__m128i Indices) {
-  return _mm_cmplt_epi32(_mm_xor_si128(Indices, _mm_set1_epi32(INT32_MIN)),
-                         _mm_set1_epi32(ScreenPixels ^ INT32_MIN));
-}
-
 // Pixel T blended towards pixel S, both in the frame. Weights as made by
 // MakeStepWeights(256 - Amount, Amount).
 inline void BlendPixel(std::uint32_t T, std::uint32_t S, StepWeights W) {
@@ -62,20 +54,6 @@ inline void BlendPixel(std::uint32_t T, std::uint32_t S, StepWeights W) {
       _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(FrameBuffer[S])), zero);
   FrameBuffer[T] =
       static_cast<Pixel>(_mm_cvtsi128_si32(_mm_packus_epi16(WeighLanes(own, other, W), zero)));
-}
-
-// WarpBlend's walk over entries Begin..End-1 in table order, one pixel at a
-// time, skipping entries with an index outside the frame.
-inline void WarpEntriesOneByOne(int Begin, int End, StepWeights W) {
-  for (int i = Begin; i < End; ++i) {
-    const auto t = static_cast<std::uint32_t>(WarpTargets[i]);
-    const auto s = static_cast<std::uint32_t>(WarpSources[i]);
-    if (t >= static_cast<std::uint32_t>(ScreenPixels) ||
-        s >= static_cast<std::uint32_t>(ScreenPixels)) {
-      continue;
-    }
-    BlendPixel(t, s, W);
-  }
 }
 
 // Lone pairs Begin..End-1 of a warp plan, one pixel at a time.
@@ -95,7 +73,6 @@ void BrightenFrame(std::uint32_t Colour);
 void SmearRight(std::uint8_t Amount);
 void SmearBoth(std::uint8_t Amount);
 void SoftenFrame();
-void WarpBlend(std::uint32_t Amount);                          // Amount 0..256
 void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount);  // Amount 0..256
 
 }  // namespace avx2

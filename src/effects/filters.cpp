@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 
 #include "effects/filters_reference.h"
 #include "effects/filters_simd.h"
@@ -351,7 +352,39 @@ bool UseAvx2() {
   return SimdAtLeast(SimdLevel::Avx2);
 }
 
+// One picture row added onto one frame row of the same length, four pixels
+// at a time, the last few one by one.
+void AddPictureRowSse2(std::span<Pixel> Target, std::span<const Pixel> Source) {
+  std::size_t x = 0;
+  for (; x + 4 <= Target.size(); x += 4) {
+    auto* frame = reinterpret_cast<__m128i*>(&Target[x]);
+    const __m128i picture = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Source[x]));
+    _mm_storeu_si128(frame, _mm_adds_epu8(_mm_loadu_si128(frame), picture));
+  }
+  for (; x < Target.size(); ++x) Target[x] = AddSaturated(Target[x], Source[x]);
+}
+
+void SubtractThenAddSse2(const FramePixels& Cut, const FramePixels& Added) {
+  for (int i = 0; i < ScreenPixels; i += 4) {
+    const __m128i cut = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Cut[i]));
+    const __m128i added = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Added[i]));
+    StoreFour(i, _mm_adds_epu8(_mm_subs_epu8(LoadFour(i), cut), added));
+  }
+}
+
 }  // namespace
+
+namespace simd {
+
+void CheckOverlayWindow(std::span<const Pixel> Picture, int Width, int Height, int Pitch,
+                        int Left, int Top) {
+  const bool fits = Width > 0 && Height > 0 && Pitch >= Width && Left >= 0 && Top >= 0 &&
+                    Left + Width <= ScreenWidth && Top + Height <= ScreenHeight &&
+                    static_cast<std::size_t>(Height - 1) * Pitch + Width <= Picture.size();
+  if (!fits) throw std::out_of_range("picture overlay outside its buffers");
+}
+
+}  // namespace simd
 
 void PrepareWarpTables() {
   MakeWarpPlan();
@@ -402,6 +435,35 @@ void WarpBlend(std::int32_t Amount) {
   } else {
     RunWarpPlanSse2(CurrentWarpPlan(), static_cast<std::uint32_t>(Amount));
   }
+}
+
+void AddPicture(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
+                int Top) {
+  simd::CheckOverlayWindow(Picture, Width, Height, Pitch, Left, Top);
+  const bool wide = UseAvx2();
+  for (int y = 0; y < Height; ++y) {
+    const auto source = Picture.subspan(static_cast<std::size_t>(y) * Pitch, Width);
+    const auto target =
+        std::span<Pixel>(FrameBuffer).subspan((Top + y) * ScreenWidth + Left, Width);
+    if (wide) {
+      avx2::AddPictureRow(target, source);
+    } else {
+      AddPictureRowSse2(target, source);
+    }
+  }
+}
+
+void SubtractThenAddPictures(const FramePixels& Cut, const FramePixels& Added) {
+  if (UseAvx2()) {
+    avx2::SubtractThenAddPictures(Cut, Added);
+  } else {
+    SubtractThenAddSse2(Cut, Added);
+  }
+}
+
+void InvertFrame() {
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  for (int i = 0; i < ScreenPixels; i += 4) StoreFour(i, _mm_xor_si128(LoadFour(i), colour));
 }
 
 }  // namespace brommel

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "effects/filters_simd.h"
+#include "effects/pixel_ops.h"
 #include "state/frame.h"
 #include "state/warp.h"
 
@@ -384,6 +385,30 @@ BROMMEL_AVX2 void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount) {
     }
     simd::WarpPairsOneByOne(Plan, pair, step.PairsEnd, one_by_one);
     pair = step.PairsEnd;
+  }
+}
+
+BROMMEL_AVX2 void AddPictureRow(std::span<Pixel> Target, std::span<const Pixel> Source) {
+  std::size_t x = 0;
+  for (; x + 8 <= Target.size(); x += 8) {
+    auto* frame = reinterpret_cast<__m256i*>(&Target[x]);
+    const __m256i picture = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&Source[x]));
+    _mm256_storeu_si256(frame, _mm256_adds_epu8(_mm256_loadu_si256(frame), picture));
+  }
+  for (; x + 4 <= Target.size(); x += 4) {
+    auto* frame = reinterpret_cast<__m128i*>(&Target[x]);
+    const __m128i picture = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Source[x]));
+    _mm_storeu_si128(frame, _mm_adds_epu8(_mm_loadu_si128(frame), picture));
+  }
+  for (; x < Target.size(); ++x) Target[x] = AddSaturated(Target[x], Source[x]);
+}
+
+BROMMEL_AVX2 void SubtractThenAddPictures(const FramePixels& Cut, const FramePixels& Added) {
+  static_assert(ScreenPixels % 8 == 0);
+  for (int i = 0; i < ScreenPixels; i += 8) {
+    const __m256i cut = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&Cut[i]));
+    const __m256i added = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&Added[i]));
+    StoreEight(i, _mm256_adds_epu8(_mm256_subs_epu8(LoadEight(i), cut), added));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <span>
 
 #include "effects/warp_plan.h"
 #include "state/frame.h"
@@ -64,6 +65,11 @@ inline void WarpPairsOneByOne(const WarpPlan& Plan, int Begin, int End, StepWeig
   }
 }
 
+// Throws std::out_of_range unless the picture window lies inside the screen
+// and inside Picture.
+void CheckOverlayWindow(std::span<const Pixel> Picture, int Width, int Height, int Pitch,
+                        int Left, int Top);
+
 }  // namespace simd
 
 namespace avx2 {
@@ -74,6 +80,8 @@ void SmearRight(std::uint8_t Amount);
 void SmearBoth(std::uint8_t Amount);
 void SoftenFrame();
 void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount);  // Amount 0..256
+void AddPictureRow(std::span<Pixel> Target, std::span<const Pixel> Source);
+void SubtractThenAddPictures(const FramePixels& Cut, const FramePixels& Added);
 
 }  // namespace avx2
 

@@ -53,7 +53,8 @@ void BM_AddStrip(benchmark::State& State) {
   if (!SelectForm(State)) return;
   for (auto _ : State) {
     if (State.range(0) == 0) {
-      reference::AddPicture(Added, StripWidth, ScreenHeight, StripWidth, ScreenWidth - StripWidth, 0);
+      reference::AddPicture(Added, StripWidth, ScreenHeight, StripWidth, ScreenWidth - StripWidth,
+                            0);
     } else {
       AddPicture(Added, StripWidth, ScreenHeight, StripWidth, ScreenWidth - StripWidth, 0);
     }

@@ -376,8 +376,8 @@ void SubtractThenAddSse2(const FramePixels& Cut, const FramePixels& Added) {
 
 namespace simd {
 
-void CheckOverlayWindow(std::span<const Pixel> Picture, int Width, int Height, int Pitch,
-                        int Left, int Top) {
+void CheckOverlayWindow(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
+                        int Top) {
   const bool fits = Width > 0 && Height > 0 && Pitch >= Width && Left >= 0 && Top >= 0 &&
                     Left + Width <= ScreenWidth && Top + Height <= ScreenHeight &&
                     static_cast<std::size_t>(Height - 1) * Pitch + Width <= Picture.size();

@@ -1,6 +1,6 @@
 // The frame filters with 256-bit AVX2 vectors: eight pixels per step, four
-// rows per smear register, or eight lanes of a warp plan step. Each function carries its own target attribute, so the
-// rest of the build stays x86-64.
+// rows per smear register, or eight lanes of a warp plan step. Each function carries its own target
+// attribute, so the rest of the build stays x86-64.
 #include <immintrin.h>
 
 #include <array>

@@ -67,8 +67,8 @@ inline void WarpPairsOneByOne(const WarpPlan& Plan, int Begin, int End, StepWeig
 
 // Throws std::out_of_range unless the picture window lies inside the screen
 // and inside Picture.
-void CheckOverlayWindow(std::span<const Pixel> Picture, int Width, int Height, int Pitch,
-                        int Left, int Top);
+void CheckOverlayWindow(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
+                        int Top);
 
 }  // namespace simd
 

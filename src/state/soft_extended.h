@@ -7,6 +7,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <compare>
 #include <concepts>
 #include <cstdint>
@@ -213,8 +214,9 @@ std::size_t ParseExtended(std::string_view Text, SoftExtended& Value);
 // The operations, inline so that the common paths cost a few instructions.
 
 constexpr soft_extended_detail::Unpacked SoftExtended::Unpack() const {
-  // Subnormals (and pseudo-denormals) have exponent 1 with the integer bit
-  // clear; they are normalised here with an exponent below 1.
+  // For finite nonzero values only. Subnormals (and pseudo-denormals) have
+  // exponent 1 with the integer bit clear; they are normalised here with an
+  // exponent below 1.
   std::int32_t exponent = ExponentField();
   if (exponent == 0) exponent = 1;
   const int shift = std::countl_zero(Mantissa);
@@ -291,28 +293,37 @@ constexpr SoftExtended SoftExtended::Add(SoftExtended A, SoftExtended B, bool Su
     // the general path; its result may need renormalising.
   }
   if (Subtract) B.SignExponent ^= 0x8000;
-  Unpacked a = A.Unpack(), b = B.Unpack();
-  if (A.IsZero()) a = {A.Negative(), -200, 0};
-  if (B.IsZero()) b = {B.Negative(), -200, 0};
+  Unpacked a = A.IsZero() ? Unpacked{A.Negative(), -200, 0} : A.Unpack();
+  Unpacked b = B.IsZero() ? Unpacked{B.Negative(), -200, 0} : B.Unpack();
   if (b.Exponent > a.Exponent || (b.Exponent == a.Exponent && b.Mantissa > a.Mantissa)) {
     const Unpacked t = a;
     a = b;
     b = t;
   }
+  const std::int32_t distance = a.Exponent - b.Exponent;
+  // More than 65 places down, the smaller operand is below a quarter unit of
+  // the larger (even just under a power of two), which is then the result.
+  if (distance > 65) return RoundPack(a.Negative, a.Exponent, U128{a.Mantissa} << 64);
   // Mantissas at bits 126..63, the top bit free for a carry; the smaller one
-  // aligned with its lost bits kept as a sticky bit far below the rounding.
+  // aligned, the at most two bits it loses kept as a sticky bit.
   const U128 big = U128{a.Mantissa} << 63;
-  const U128 small = ShiftRightSticky(U128{b.Mantissa} << 63, a.Exponent - b.Exponent);
-  U128 sum;
-  if (a.Negative == b.Negative) {
-    sum = big + small;
+  U128 small = 0;
+  if (distance <= 63) {
+    small = U128{b.Mantissa} << (63 - distance);
   } else {
-    sum = big - small;
-    // Exact cancellation gives +0 when rounding to nearest.
-    if (sum == 0) return Zero(false);
+    const int lost = distance - 63;
+    small = (b.Mantissa >> lost) | ((b.Mantissa & ((std::uint64_t{1} << lost) - 1)) != 0 ? 1 : 0);
   }
-  const int zeros = LeadingZeros(sum);
-  return RoundPack(a.Negative, a.Exponent + 1 - zeros, sum << zeros);
+  if (a.Negative == b.Negative) {
+    const U128 sum = big + small;
+    const int zeros = static_cast<int>(sum >> 127) ^ 1;
+    return RoundPack(a.Negative, a.Exponent + 1 - zeros, sum << zeros);
+  }
+  const U128 difference = big - small;
+  // Exact cancellation gives +0 when rounding to nearest.
+  if (difference == 0) return Zero(false);
+  const int zeros = LeadingZeros(difference);
+  return RoundPack(a.Negative, a.Exponent + 1 - zeros, difference << zeros);
 }
 
 constexpr SoftExtended SoftExtended::Multiply(SoftExtended A, SoftExtended B) {
@@ -349,17 +360,23 @@ constexpr SoftExtended SoftExtended::Divide(SoftExtended A, SoftExtended B) {
     if (A.IsZero()) return Zero(negative);
   }
   const Unpacked a = A.Unpack(), b = B.Unpack();
-  // 128 quotient bits in two steps of 64; a remainder left over is sticky.
-  const U128 first = (U128{a.Mantissa} << 64) / b.Mantissa;
-  const auto remainder = static_cast<std::uint64_t>((U128{a.Mantissa} << 64) - first * b.Mantissa);
-  const U128 second = (U128{remainder} << 64) / b.Mantissa;
-  const bool sticky = (U128{remainder} << 64) != second * b.Mantissa;
-  // first lies in (2^63, 2^65): the quotient a/b in (1/2, 2) times 2^64.
-  const bool carry = (first >> 64) != 0;
-  U128 quotient = carry ? (first << 63) | (second >> 1) | (second & 1)
-                        : (first << 64) | static_cast<std::uint64_t>(second);
-  quotient |= sticky ? 1 : 0;
-  return RoundPack(negative, a.Exponent - b.Exponent + Bias - 1 + (carry ? 1 : 0), quotient);
+  // a/b lies in (1/2, 2): 65 quotient bits when a >= b, else 64 and a guard
+  // bit from the remainder; what remains after those is the sticky bit. Each
+  // case is one division whose quotient fits in 64 bits.
+  if (a.Mantissa >= b.Mantissa) {
+    const U128 numerator = U128{a.Mantissa - b.Mantissa} << 64;
+    const U128 quotient = numerator / b.Mantissa;
+    const bool sticky = numerator != quotient * b.Mantissa;
+    const U128 significand = (((U128{1} << 64) | quotient) << 63) | (sticky ? 1 : 0);
+    return RoundPack(negative, a.Exponent - b.Exponent + Bias, significand);
+  }
+  const U128 numerator = U128{a.Mantissa} << 64;
+  const U128 quotient = numerator / b.Mantissa;
+  const U128 twice = (numerator - quotient * b.Mantissa) << 1;
+  const bool guard = twice >= b.Mantissa;
+  const bool sticky = twice != (guard ? U128{b.Mantissa} : U128{0});
+  const U128 significand = (quotient << 64) | (guard ? IntegerBit : 0) | (sticky ? 1 : 0);
+  return RoundPack(negative, a.Exponent - b.Exponent + Bias - 1, significand);
 }
 
 constexpr SoftExtended SoftExtended::SquareRoot(SoftExtended X) {
@@ -379,17 +396,23 @@ constexpr SoftExtended SoftExtended::SquareRoot(SoftExtended X) {
   const U128 n = U128{x.Mantissa} << (odd ? 64 : 63);
   // Integer square root: an estimate from the top bits, one Newton step,
   // then a correction of the last unit.
-  std::uint64_t root = std::uint64_t{1} << 63;
-  {
-    // Estimate with 32 correct bits from the top 64 bits of n.
-    const auto top = static_cast<std::uint64_t>(n >> 64);
-    std::uint64_t r = std::uint64_t{1} << 31;  // sqrt(top) lies in [2^31, 2^32)
-    for (int i = 0; i < 6; ++i) r = (r + top / r) >> 1;
-    root = r << 32;
-    if (root == 0) root = ~std::uint64_t{0};
-    const U128 next = (U128{root} + n / root) >> 1;
-    root = next >> 64 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(next);
+  std::uint64_t root = 0;
+  const auto top = static_cast<std::uint64_t>(n >> 64);
+  if (std::is_constant_evaluated()) {
+    // sqrt(top) in [2^31, 2^32) by Newton's iteration from below 2^32.
+    std::uint64_t r = std::uint64_t{1} << 32;
+    for (int i = 0; i < 40; ++i) r = (r + top / r) >> 1;
+    root = r >= (std::uint64_t{1} << 32) ? ~std::uint64_t{0} : r << 32;
+  } else {
+    // The double square root (exact to its 53 bits everywhere) of the top
+    // 64 bits: the root to about 2^12 units.
+    const double estimate = std::sqrt(static_cast<double>(top)) * 0x1p32;
+    root = estimate >= 0x1p64 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(estimate);
   }
+  if (root < (std::uint64_t{1} << 63)) root = std::uint64_t{1} << 63;
+  // One Newton step brings it within a unit or two.
+  const U128 next = (U128{root} + n / root) >> 1;
+  root = (next >> 64) != 0 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(next);
   while (U128{root} * root > n) --root;
   while (root != ~std::uint64_t{0} && U128{root + 1} * (root + 1) <= n) ++root;
   const U128 remainder = n - U128{root} * root;

@@ -16,6 +16,7 @@
 #include "effects/filters_reference.h"
 #include "formats/path_files.h"
 #include "state/frame.h"
+#include "state/simd_level.h"
 #include "state/warp.h"
 
 namespace brommel {
@@ -81,11 +82,10 @@ enum Version { Reference, FastSse2, FastAvx2 };
 template <typename Filter, typename ReferenceFilter>
 void RunFrameFilter(benchmark::State& State, Filter Fast, ReferenceFilter Plain) {
   const auto version = static_cast<Version>(State.range(0));
-  if (version == FastAvx2 && WidestFilterWidth() != FilterWidth::Avx2) {
+  if (!SelectSimdLevel(version == FastAvx2 ? SimdLevel::Avx2 : SimdLevel::Sse2)) {
     State.SkipWithError("no AVX2 on this processor");
     return;
   }
-  SelectFilterWidth(version == FastAvx2 ? FilterWidth::Avx2 : FilterWidth::Sse2);
   FillNoise();
   for (auto _ : State) {
     if (version == Reference) {
@@ -97,7 +97,7 @@ void RunFrameFilter(benchmark::State& State, Filter Fast, ReferenceFilter Plain)
   }
   State.SetItemsProcessed(State.iterations() * ScreenPixels);
   State.SetLabel(version == Reference ? "reference" : version == FastSse2 ? "SSE2" : "AVX2");
-  SelectFilterWidth(WidestFilterWidth());
+  SelectSimdLevel(HighestSimdLevel());
 }
 
 void BM_FillFrame(benchmark::State& s) {

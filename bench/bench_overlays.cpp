@@ -7,8 +7,9 @@
 #include <random>
 
 #include "effects/filters.h"
-#include "scenes/flight.h"
+#include "effects/filters_reference.h"
 #include "state/frame.h"
+#include "state/simd_level.h"
 
 namespace brommel {
 namespace {
@@ -25,11 +26,10 @@ void FillNoise() {
 
 // range(0): 0 reference, 1 SSE2, 2 AVX2 (where the processor has it).
 bool SelectForm(benchmark::State& State) {
-  if (State.range(0) == 2 && WidestFilterWidth() != FilterWidth::Avx2) {
+  if (!SelectSimdLevel(State.range(0) == 2 ? SimdLevel::Avx2 : SimdLevel::Sse2)) {
     State.SkipWithError("no AVX2");
     return false;
   }
-  SelectFilterWidth(State.range(0) == 2 ? FilterWidth::Avx2 : FilterWidth::Sse2);
   FillNoise();
   return true;
 }
@@ -38,14 +38,14 @@ void BM_SubtractThenAddPictures(benchmark::State& State) {
   if (!SelectForm(State)) return;
   for (auto _ : State) {
     if (State.range(0) == 0) {
-      SubtractPictureReference(Cut, ScreenWidth, ScreenHeight, ScreenWidth, 0, 0);
-      AddPictureReference(Added, ScreenWidth, ScreenHeight, ScreenWidth, 0, 0);
+      reference::SubtractPicture(Cut, ScreenWidth, ScreenHeight, ScreenWidth, 0, 0);
+      reference::AddPicture(Added, ScreenWidth, ScreenHeight, ScreenWidth, 0, 0);
     } else {
       SubtractThenAddPictures(Cut, Added);
     }
     benchmark::ClobberMemory();
   }
-  SelectFilterWidth(WidestFilterWidth());
+  SelectSimdLevel(HighestSimdLevel());
 }
 BENCHMARK(BM_SubtractThenAddPictures)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
@@ -53,13 +53,14 @@ void BM_AddStrip(benchmark::State& State) {
   if (!SelectForm(State)) return;
   for (auto _ : State) {
     if (State.range(0) == 0) {
-      AddPictureReference(Added, StripWidth, ScreenHeight, StripWidth, ScreenWidth - StripWidth, 0);
+      reference::AddPicture(Added, StripWidth, ScreenHeight, StripWidth, ScreenWidth - StripWidth,
+                            0);
     } else {
       AddPicture(Added, StripWidth, ScreenHeight, StripWidth, ScreenWidth - StripWidth, 0);
     }
     benchmark::ClobberMemory();
   }
-  SelectFilterWidth(WidestFilterWidth());
+  SelectSimdLevel(HighestSimdLevel());
 }
 BENCHMARK(BM_AddStrip)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

@@ -15,7 +15,7 @@ data="$build/data"
 if [ ! -f "$data/kwer_murkel_theme.mp3" ]; then
   echo "No content pack in $data: the content generator is not built." >&2
 fi
-if [ -x "$build/src/shell/player/brommel" ]; then
-  exec "$build/src/shell/player/brommel" --data "$data" "$@"
+if [ -x "$build/src/player/brommel" ]; then
+  exec "$build/src/player/brommel" --data "$data" "$@"
 fi
 echo "The player is not built yet; the core library and tools built in $build." >&2

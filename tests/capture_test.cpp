@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "shell/timeline.h"
 #include "state/frame.h"
 #include "state/run_state.h"
+#include "state/simd_level.h"
 #include "support/run_program.h"
 #include "support/shared_state.h"
 #include "support/synthetic_data.h"
@@ -212,6 +214,7 @@ TEST_F(CaptureTest, ErrorsAndHelpGiveTheirExitCodes) {
       {{"--times", "5", "--video", "a.mp4"}, 2, "--video"},
       {{"--data"}, 2, "--data needs a value"},
       {{"--crc=yes"}, 2, "--crc"},
+      {{"--simd", "avx3", "--times", "0"}, 2, "--simd needs sse2, avx2 or avx512"},
   };
   for (const Case& c : cases) {
     const ProgramResult result = Capture(c.Arguments);
@@ -222,9 +225,27 @@ TEST_F(CaptureTest, ErrorsAndHelpGiveTheirExitCodes) {
   const ProgramResult help = Capture({"--help"});
   EXPECT_EQ(help.ExitCode, 0);
   for (const char* option : {"--data", "--fps", "--until", "--times", "--crc", "--png", "--video",
-                             "--quiet", "--help"}) {
+                             "--quiet", "--simd", "--help"}) {
     EXPECT_NE(help.Out.find(option), std::string::npos) << option;
   }
+}
+
+// A SIMD level by name, from --simd or from BROMMEL_SIMD: an unknown name,
+// or a level the processor lacks, is a usage error (exit code 2) before
+// anything is loaded.
+TEST_F(CaptureTest, ASimdLevelTheProcessorLacksIsAUsageError) {
+  ::setenv("BROMMEL_SIMD", "mmx", 1);
+  const ProgramResult unknown = Capture({"--times", "0"});
+  ::unsetenv("BROMMEL_SIMD");
+  EXPECT_EQ(unknown.ExitCode, 2) << unknown.Err;
+  EXPECT_NE(unknown.Err.find("BROMMEL_SIMD: unknown SIMD level 'mmx'"), std::string::npos)
+      << unknown.Err;
+  if (HighestSimdLevel() == SimdLevel::Avx512) {
+    GTEST_SKIP() << "this processor runs every level";
+  }
+  const ProgramResult lacking = Capture({"--simd", "avx512", "--times", "0"});
+  EXPECT_EQ(lacking.ExitCode, 2) << lacking.Err;
+  EXPECT_NE(lacking.Err.find("lacks the SIMD level avx512"), std::string::npos) << lacking.Err;
 }
 
 TEST(CaptureOptions, ParsesBothFormsAndCountsTheFrames) {

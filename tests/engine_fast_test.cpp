@@ -26,6 +26,7 @@
 #include "state/pictures.h"
 #include "state/triangles.h"
 #include "support/landscape.h"
+#include "support/simd_levels.h"
 
 namespace brommel {
 namespace {
@@ -111,28 +112,19 @@ template <class Step>
   return ::testing::AssertionFailure() << "fast differs from reference at " << Difference;
 }
 
-// Runs Body with each set of inner loops the processor has, on one core and
-// (for the vector ones) on two, ending with the default: the widest on two
-// cores.
+// Runs Body at every SIMD level the processor has, on one core and (above
+// the portable level) on two, ending with the default: two cores.
 template <class Body>
 void ForEachKernels(Body Run) {
-  struct Setting {
-    RasterKernels Kernels;
-    bool SecondCore;
-    const char* Name;
-  };
-  const Setting Settings[] = {{RasterKernels::Portable, false, "portable kernels, one core"},
-                              {RasterKernels::Avx2, false, "AVX2 kernels, one core"},
-                              {RasterKernels::Avx512, false, "AVX-512 kernels, one core"},
-                              {RasterKernels::Avx2, true, "AVX2 kernels, two cores"},
-                              {RasterKernels::Avx512, true, "AVX-512 kernels, two cores"}};
-  for (const Setting& S : Settings) {
-    if (!UseRasterKernels(S.Kernels)) continue;
-    UseSecondCore(S.SecondCore);
-    SCOPED_TRACE(S.Name);
-    Run();
-    if (::testing::Test::HasFatalFailure()) break;
-  }
+  testing::ForEachSimdLevel([&] {
+    for (const bool secondCore : {false, true}) {
+      if (secondCore && ActiveSimdLevel() == SimdLevel::Sse2) continue;
+      UseSecondCore(secondCore);
+      SCOPED_TRACE(secondCore ? "two cores" : "one core");
+      Run();
+      if (::testing::Test::HasFatalFailure()) break;
+    }
+  });
   UseSecondCore(true);
 }
 
@@ -529,10 +521,10 @@ TEST(FastEngine, HeldRowsKeepTheirTexture) {
     FillRandomScreen(R);
     ASSERT_TRUE(SameScreen([&](bool Reference) {
       for (std::size_t i = 0; i < Pile.size(); ++i) {
-        (Reference ? kernels::FillModelPortable : kernels::Active.FillModel)(
+        (Reference ? kernels::FillModelPortable : kernels::ActiveKernels().FillModel)(
             Pile[i], TextureOf(i), {}, kernels::WholeScreen);
       }
-      (Reference ? kernels::FinishModelPortable : kernels::Active.FinishModel)();
+      (Reference ? kernels::FinishModelPortable : kernels::ActiveKernels().FinishModel)();
     }));
   });
 }
@@ -553,9 +545,9 @@ TEST(FastEngine, EdgeValuesNearMidpointsFollowTheExtendedFormula) {
     FillRandomScreen(R);
     InvDepthBuffer.fill(-1.0f);
     ASSERT_TRUE(SameScreen([&](bool Reference) {
-      (Reference ? kernels::FillModelPortable : kernels::Active.FillModel)(
+      (Reference ? kernels::FillModelPortable : kernels::ActiveKernels().FillModel)(
           Triangle, TestTexture(), {}, kernels::WholeScreen);
-      (Reference ? kernels::FinishModelPortable : kernels::Active.FinishModel)();
+      (Reference ? kernels::FinishModelPortable : kernels::ActiveKernels().FinishModel)();
     }));
   });
 }

@@ -19,6 +19,7 @@
 #include "state/frame.h"
 #include "state/mesh.h"
 #include "state/pictures.h"
+#include "support/simd_levels.h"
 
 namespace brommel {
 namespace {
@@ -37,9 +38,8 @@ struct Buffers {
   DepthValues Depth;
 };
 
-// Runs Reference, then Fast with AVX2 spans allowed and with SSE2 spans
-// only, each from the same start, and reports the first difference with
-// Context to reproduce it.
+// Runs Reference, then Fast at every SIMD level, each from the same start,
+// and reports the first difference with Context to reproduce it.
 template <typename FastDraw, typename ReferenceDraw>
 void ExpectSameDraw(FastDraw Fast, ReferenceDraw Reference, const std::string& Context) {
   static Buffers start, expected;
@@ -48,25 +48,13 @@ void ExpectSameDraw(FastDraw Fast, ReferenceDraw Reference, const std::string& C
   Reference();
   expected.Frame = FrameBuffer;
   expected.Depth = DepthBuffer;
-  for (const bool wide : {true, false}) {
+  testing::ForEachSimdLevel([&] {
     FrameBuffer = start.Frame;
     DepthBuffer = start.Depth;
-    AllowWideEnvSpans(wide);
     Fast();
-    AllowWideEnvSpans(true);
-    if (FrameBuffer == expected.Frame &&
-        std::memcmp(DepthBuffer.data(), expected.Depth.data(), sizeof(DepthValues)) == 0) {
-      continue;
-    }
-    for (int i = 0; i < ScreenPixels; ++i) {
-      ASSERT_EQ(FrameBuffer[i], expected.Frame[i])
-          << Context << " AVX2 " << wide << " pixel (" << i % ScreenWidth << ", " << i / ScreenWidth
-          << ")";
-      ASSERT_EQ(std::memcmp(&DepthBuffer[i], &expected.Depth[i], sizeof(float)), 0)
-          << Context << " AVX2 " << wide << " depth (" << i % ScreenWidth << ", " << i / ScreenWidth
-          << ") " << DepthBuffer[i] << " against " << expected.Depth[i];
-    }
-  }
+    ASSERT_EQ(testing::FirstDifferentPixel(FrameBuffer, expected.Frame), "") << Context;
+    ASSERT_EQ(testing::FirstDifferentDepth(DepthBuffer, expected.Depth), "") << Context;
+  });
 }
 
 class EnvFastTest : public ::testing::Test {

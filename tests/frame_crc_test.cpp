@@ -1,7 +1,7 @@
 // The folded CRC-32 against zlib's, bit for bit: every length up to a few
 // strides (the tail and the 16- and 64-byte folds), unaligned starts, whole
 // frames of seeded random bytes, and the known check value.
-#include "shell/frame_crc.h"
+#include "frame_crc.h"
 
 #include <gtest/gtest.h>
 

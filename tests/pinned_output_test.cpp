@@ -14,6 +14,7 @@
 
 #include "shell/timeline.h"
 #include "support/run_program.h"
+#include "support/simd_levels.h"
 #include "support/synthetic_data.h"
 #include "support/temp_dir.h"
 
@@ -168,8 +169,9 @@ std::string DescribeDifferences(const std::vector<std::string>& Expected,
   return out.str();
 }
 
-// Runs the capture tool on DataDir with the pin's schedule and compares.
-// DataSet tells a reader how to make the same data set.
+// Runs the capture tool on DataDir with the pin's schedule at every SIMD
+// level this processor runs, and compares. DataSet tells a reader how to
+// make the same data set.
 void ExpectPinnedOutput(const std::string& DataDir, const std::string& DataSet,
                         const std::filesystem::path& PinPath) {
   const PinFile pin = ReadPinFile(PinPath);
@@ -182,17 +184,22 @@ void ExpectPinnedOutput(const std::string& DataDir, const std::string& DataSet,
            << ". If the data changed on purpose, " << RegenerateHint << ".";
   }
 
-  std::vector<std::string> arguments = {BROMMEL_CAPTURE_PROGRAM, "--data", DataDir};
-  arguments.insert(arguments.end(), pin.Arguments.begin(), pin.Arguments.end());
-  arguments.push_back("--crc");
-  arguments.push_back("--quiet");
-  const ProgramResult result = RunProgram(arguments);
-  ASSERT_EQ(result.ExitCode, 0) << result.Err;
-  const std::vector<std::string> frames = Lines(result.Out);
-  EXPECT_EQ(frames.size(), pin.Frames.size());
-  if (frames != pin.Frames) {
-    ADD_FAILURE() << "The frames differ from the pinned output in " << PinPath << ":\n"
-                  << DescribeDifferences(pin.Frames, frames, DataSet, pin);
+  for (const SimdLevel level : testing::AvailableSimdLevels()) {
+    std::vector<std::string> arguments = {BROMMEL_CAPTURE_PROGRAM, "--data", DataDir, "--simd",
+                                          SimdLevelName(level)};
+    arguments.insert(arguments.end(), pin.Arguments.begin(), pin.Arguments.end());
+    arguments.push_back("--crc");
+    arguments.push_back("--quiet");
+    const ProgramResult result = RunProgram(arguments);
+    ASSERT_EQ(result.ExitCode, 0) << result.Err;
+    const std::vector<std::string> frames = Lines(result.Out);
+    EXPECT_EQ(frames.size(), pin.Frames.size());
+    if (frames != pin.Frames) {
+      ADD_FAILURE() << "At SIMD level " << SimdLevelName(level)
+                    << " the frames differ from the pinned output in " << PinPath << ":\n"
+                    << DescribeDifferences(pin.Frames, frames, DataSet, pin)
+                    << "(brommel-capture --simd " << SimdLevelName(level) << ")\n";
+    }
   }
 }
 

@@ -4,8 +4,8 @@
 # and the runs that must fail cleanly without a display.
 # The option parsing and the frame placement need no SDL: unit-tested here.
 target_sources(brommel_tests PRIVATE
-  ${PROJECT_SOURCE_DIR}/src/shell/player/player_options.cpp
-  ${PROJECT_SOURCE_DIR}/src/shell/player/frame_placement.cpp)
+  ${PROJECT_SOURCE_DIR}/src/player/player_options.cpp
+  ${PROJECT_SOURCE_DIR}/src/player/frame_placement.cpp)
 
 if(TARGET brommel AND TARGET brommel-capture)
   add_executable(player_screen_check player/screen_check.cpp support/synthetic_data.cpp)

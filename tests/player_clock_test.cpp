@@ -1,7 +1,7 @@
 // The player's clock across the wrap of the 32-bit millisecond counter: the
 // hold of the second load screen lasts its 7500 ms whether or not the counter
 // wraps during it, and a 64-bit reading becomes the tick the core expects.
-#include "shell/player/player_clock.h"
+#include "player/player_clock.h"
 
 #include <gtest/gtest.h>
 

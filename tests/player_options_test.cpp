@@ -1,5 +1,5 @@
 // The player's command line and the placement of the frame in its output.
-#include "shell/player/player_options.h"
+#include "player/player_options.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/player/frame_placement.h"
+#include "player/frame_placement.h"
 #include "support/temp_dir.h"
 
 namespace brommel {

@@ -14,6 +14,7 @@
 
 #include "state/frame.h"
 #include "state/pictures.h"
+#include "support/simd_levels.h"
 
 namespace brommel {
 namespace {
@@ -87,14 +88,12 @@ TEST_F(Scene0Test, FastWarpMatchesTheReference) {
     FrameBuffer.fill(0);
     CopyWarpedPictureReference(t);
     const FramePixels expected = FrameBuffer;
-    for (const bool avx2 : {false, true}) {
+    testing::ForEachSimdLevel([&] {
       FrameBuffer.fill(0);
-      CopyWarpedPictureGuarded(t, 0x1p-32, avx2);
-      for (int i = 0; i < ScreenPixels; ++i) {
-        ASSERT_EQ(FrameBuffer[i], expected[i]) << "T " << t << " AVX2 allowed " << avx2 << " at ("
-                                               << i % ScreenWidth << ", " << i / ScreenWidth << ")";
-      }
-    }
+      CopyWarpedPictureGuarded(t, 0x1p-32);
+      ASSERT_EQ(testing::FirstDifferentPixel(FrameBuffer, expected), "") << "T " << t;
+    });
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -106,17 +105,15 @@ TEST_F(Scene0Test, WarpFallbackGivesTheSameFrame) {
   for (const std::int32_t t : {0, 3333, 9686}) {
     CopyWarpedPictureReference(t);
     const FramePixels expected = FrameBuffer;
-    for (const bool avx2 : {false, true}) {
+    testing::ForEachSimdLevel([&] {
       for (const double margin : {0x1p-32, 0.1, 0.45, 0.5}) {
         FrameBuffer.fill(0);
-        CopyWarpedPictureGuarded(t, margin, avx2);
-        for (int i = 0; i < ScreenPixels; ++i) {
-          ASSERT_EQ(FrameBuffer[i], expected[i])
-              << "T " << t << " margin " << margin << " AVX2 allowed " << avx2 << " at ("
-              << i % ScreenWidth << ", " << i / ScreenWidth << ")";
-        }
+        CopyWarpedPictureGuarded(t, margin);
+        ASSERT_EQ(testing::FirstDifferentPixel(FrameBuffer, expected), "")
+            << "T " << t << " margin " << margin;
       }
-    }
+    });
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -263,11 +260,8 @@ TEST(Scene0, FastColumnPassMatchesTheReference) {
     const FramePixels expected = FrameBuffer;
     FrameBuffer = start;
     StreakAndDarkenColumns(bar);
-    for (int i = 0; i < ScreenPixels; ++i) {
-      ASSERT_EQ(FrameBuffer[i], expected[i])
-          << "BarX " << bar << " content seed " << seed << " at (" << i % ScreenWidth << ", "
-          << i / ScreenWidth << ")";
-    }
+    ASSERT_EQ(testing::FirstDifferentPixel(FrameBuffer, expected), "")
+        << "BarX " << bar << " content seed " << seed;
   }
 }
 
@@ -277,10 +271,7 @@ TEST_F(Scene0Test, FastFrameMatchesTheReferenceFrame) {
     RenderScene0Reference(t);
     const FramePixels expected = FrameBuffer;
     RenderScene0(t);
-    for (int i = 0; i < ScreenPixels; ++i) {
-      ASSERT_EQ(FrameBuffer[i], expected[i])
-          << "T " << t << " at (" << i % ScreenWidth << ", " << i / ScreenWidth << ")";
-    }
+    ASSERT_EQ(testing::FirstDifferentPixel(FrameBuffer, expected), "") << "T " << t;
   }
 }
 

@@ -91,7 +91,7 @@ TEST_F(FlightSceneTest, Scene2WarpsInvertsAndShowsTheTextLineOfItsTime) {
     // The text line is added after the inversion, not inverted itself.
     EXPECT_EQ(At(5, 360), warped + Grey(c.Line + 1));
     EXPECT_EQ(At(0, 0), c.Inverted ? 0u : Source);  // the warp's source, then inverted
-    EXPECT_EQ(platform_.Calls, std::vector<std::string>{"CentreMouseCursor"});
+    EXPECT_TRUE(platform_.Calls.empty());           // the timeline centres the pointer
   }
 }
 
@@ -145,7 +145,7 @@ TEST_F(FlightSceneTest, Scene3FadesInFromWhiteAndWarpsOut) {
     platform_.Calls.clear();
     RenderScene3(c.Time);
     EXPECT_EQ(At(300, 200), Background | c.Expected);
-    EXPECT_EQ(platform_.Calls, std::vector<std::string>{"CentreMouseCursor"});
+    EXPECT_TRUE(platform_.Calls.empty());  // the timeline centres the pointer
   }
 }
 

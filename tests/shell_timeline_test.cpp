@@ -85,6 +85,20 @@ TEST_F(TimelineTest, EveryFramePresentsOnceAfterDrawing) {
   EXPECT_EQ(platform_.Calls, std::vector<std::string>(3, "PresentFrame"));
 }
 
+// Only the two camera flights centre the pointer, once per frame they draw.
+TEST_F(TimelineTest, TheFlightScenesCentreThePointerInEveryFrame) {
+  const std::pair<std::int32_t, bool> frames[] = {{0, false},     {9687, false},  {19374, true},
+                                                  {38747, true},  {38748, true},  {58121, true},
+                                                  {58122, false}, {77496, false}, {90000, false}};
+  for (const auto& [time, centres] : frames) {
+    platform_.Calls.clear();
+    Frame(time);
+    EXPECT_EQ(std::count(platform_.Calls.begin(), platform_.Calls.end(), "CentreMouseCursor"),
+              centres ? 1 : 0)
+        << "Elapsed " << time;
+  }
+}
+
 // After a stall over a whole interval only the current scene draws; the
 // earlier scene is not drawn on with times beyond its length.
 TEST_F(TimelineTest, ASkippedIntervalLeavesOnlyTheCurrentSceneActive) {

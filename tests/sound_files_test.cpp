@@ -1,7 +1,7 @@
 // The structure checks of the sound files: WAVE headers built byte by byte
 // and MPEG streams of frames with silent bodies, whole, cut, damaged at the
 // front and behind tags, against what each check must take or refuse.
-#include "shell/sound_files.h"
+#include "formats/sound_files.h"
 
 #include <gtest/gtest.h>
 

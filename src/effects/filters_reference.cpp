@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 
+#include "effects/filters_simd.h"
 #include "effects/pixel_ops.h"
 #include "state/frame.h"
 #include "state/warp.h"
@@ -47,6 +48,20 @@ inline std::span<Pixel, ScreenWidth> FrameRow(int Y) {
 // SoftenFrame rewrites every pixel that has one below it: all rows but the last.
 constexpr int SoftenedPixels = ScreenPixels - ScreenWidth;
 
+template <typename Combine>
+void CombinePicture(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
+                    int Top, Combine combine) {
+  simd::CheckOverlayWindow(Picture, Width, Height, Pitch, Left, Top);
+  for (int y = 0; y < Height; ++y) {
+    const Pixel* source = Picture.data() + static_cast<std::size_t>(y) * Pitch;
+    Pixel* target = FrameBuffer.data() + (Top + y) * ScreenWidth + Left;
+    for (int x = 0; x < Width; ++x) {
+      const Pixel p = source[x];
+      if (p != 0) target[x] = combine(target[x], p);
+    }
+  }
+}
+
 }  // namespace
 
 void FillFrame(std::uint32_t Colour) {
@@ -62,7 +77,6 @@ void FadeFrame(std::uint8_t Level) {
 
 void BrightenFrame(std::uint32_t Colour) {
   for (Pixel& p : FrameBuffer) p = AddSaturated(p, Colour);
-  EndMmx();
 }
 
 void SmearRight(std::uint8_t Amount) {
@@ -100,7 +114,6 @@ void SoftenFrame() {
 }
 
 void WarpBlend(std::int32_t Amount) {
-  EndMmx();
   // Unsigned wrap-around keeps even a weight outside 0..256 well defined; the
   // lane mask in BlendColour keeps every result a byte.
   const std::uint32_t source = static_cast<std::uint32_t>(Amount);
@@ -115,7 +128,20 @@ void WarpBlend(std::int32_t Amount) {
     }
     FrameBuffer[t] = BlendColour(FrameBuffer[t], target, FrameBuffer[s], source);
   }
-  EndMmx();
+}
+
+void AddPicture(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
+                int Top) {
+  CombinePicture(Picture, Width, Height, Pitch, Left, Top, AddSaturated);
+}
+
+void SubtractPicture(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
+                     int Top) {
+  CombinePicture(Picture, Width, Height, Pitch, Left, Top, SubSaturated);
+}
+
+void InvertFrame() {
+  for (Pixel& p : FrameBuffer) p ^= 0x00FFFFFFu;
 }
 
 }  // namespace brommel::reference

@@ -125,17 +125,17 @@ void TransformTriangles(const TriangleList& List) {
     SecondCore::Start(
         [](const void* Job) {
           const auto& H = *static_cast<const Half*>(Job);
-          kernels::Active.TransformModel(*H.View, H.Source, H.Target);
+          kernels::ActiveKernels().TransformModel(*H.View, H.Source, H.Target);
         },
         &Other);
   }
-  kernels::Active.TransformModel(Model, Source.subspan(Own), Target.subspan(Own));
+  kernels::ActiveKernels().TransformModel(Model, Source.subspan(Own), Target.subspan(Own));
   if (SkyEnabled) {
     // Subtracting a zero camera leaves every coordinate as it is, -0 included.
     const std::size_t SkyLength = ListLength(SkyList);
-    kernels::Active.TransformSky(CurrentTransform(0, 0, 0),
-                                 std::span(SkyList.Items).first(SkyLength),
-                                 std::span(SkyViewList.Items).first(SkyLength));
+    kernels::ActiveKernels().TransformSky(CurrentTransform(0, 0, 0),
+                                          std::span(SkyList.Items).first(SkyLength),
+                                          std::span(SkyViewList.Items).first(SkyLength));
   }
   if (Shared) SecondCore::Finish();
   ViewList.Count = List.Count;

@@ -1,10 +1,6 @@
-// Chooses the fast engine's kernels once, at start-up: the AVX-512 ones
-// where the processor has AVX-512, else the AVX2 ones where it has AVX2, the
-// portable ones elsewhere. Tests switch between them with UseRasterKernels;
-// all sets give the same results.
+// The fast engine's kernel sets, one per SIMD level: the portable ones, the
+// AVX2 ones and the AVX-512 ones. All sets give the same results.
 #include "engine/engine_kernels.h"
-
-#include "engine/rasteriser.h"
 
 namespace brommel {
 namespace kernels {
@@ -25,38 +21,7 @@ constexpr KernelTable Avx512Kernels = {
 
 }  // namespace
 
-bool HasAvx2() {
-  // Also called from a static initializer, before the run-time library may
-  // have set up its processor description.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-
-bool HasAvx512() {
-  __builtin_cpu_init();
-  return HasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
-}
-
-KernelTable Active = HasAvx512() ? Avx512Kernels : HasAvx2() ? Avx2Kernels : PortableKernels;
+const KernelTable KernelSets[SimdLevelCount] = {PortableKernels, Avx2Kernels, Avx512Kernels};
 
 }  // namespace kernels
-
-bool UseRasterKernels(RasterKernels Choice) {
-  switch (Choice) {
-    case RasterKernels::Portable:
-      kernels::Active = kernels::PortableKernels;
-      return true;
-    case RasterKernels::Avx2:
-      if (!kernels::HasAvx2()) return false;
-      kernels::Active = kernels::Avx2Kernels;
-      return true;
-    case RasterKernels::Avx512:
-      if (!kernels::HasAvx512()) return false;
-      kernels::Active = kernels::Avx512Kernels;
-      return true;
-  }
-  return false;
-}
-
 }  // namespace brommel

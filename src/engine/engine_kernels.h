@@ -14,6 +14,7 @@
 
 #include "state/frame.h"
 #include "state/pictures.h"
+#include "state/simd_level.h"
 #include "state/triangles.h"
 
 namespace brommel::kernels {
@@ -206,8 +207,7 @@ void ScreenSkyAvx512(TriangleBatch View, TriangleBatch World, std::size_t Count,
 // A batch never reaches past the lists' capacity.
 static_assert(MaxTriangles % BatchSize == 0);
 
-// The kernels in use: the AVX-512 ones, else the AVX2 ones, where the
-// processor has them.
+// One set of kernels per SIMD level; the active level picks the set.
 struct KernelTable {
   decltype(&WalkSkyPortable) WalkSky;
   decltype(&FillModelPortable) FillModel;
@@ -220,8 +220,9 @@ struct KernelTable {
   // AVX2 in the rasteriser (their walks are then held for WalkSky).
   bool Avx2Sky;
 };
-extern KernelTable Active;
-bool HasAvx2();
-bool HasAvx512();
+extern const KernelTable KernelSets[SimdLevelCount];
+inline const KernelTable& ActiveKernels() {
+  return KernelSets[static_cast<int>(ActiveSimdLevel())];
+}
 
 }  // namespace brommel::kernels

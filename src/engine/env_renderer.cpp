@@ -17,10 +17,11 @@
 #include <numbers>
 #include <utility>
 
-#include "state/extended.h"
 #include "state/engine_state.h"
+#include "state/extended.h"
 #include "state/frame.h"
 #include "state/pictures.h"
+#include "state/simd_level.h"
 
 namespace brommel {
 namespace {
@@ -141,11 +142,10 @@ std::uint32_t CornerDraw = 0;
 // Whether a vertex lies strictly in front of the eye (Z + ProjectionDistance < 0).
 std::array<bool, MaxMeshVertices> VertexInFront;
 
-const bool ProcessorHasAvx2 = [] {
-  __builtin_cpu_init();  // static initialisers may run before the library has probed
-  return __builtin_cpu_supports("avx2") != 0;
-}();
-bool WideSpansAllowed = true;  // AVX2 spans and edge rows where the processor has them
+// AVX2 spans and edge rows at the AVX2 level and above.
+bool UseWideSpans() {
+  return SimdAtLeast(SimdLevel::Avx2);
+}
 
 using AngleRule = float (*)(float);
 
@@ -601,7 +601,7 @@ void FillEnvTriangle(EnvCorner V1, EnvCorner V2, EnvCorner V3) {
   const std::int32_t firstRow = std::max<std::int32_t>(V1.Y, 0);
   const std::int32_t lastRow = std::min<std::int32_t>(V3.Y, LastScreenRow);
   if (firstRow > lastRow) return;
-  if (ProcessorHasAvx2 && WideSpansAllowed) {
+  if (UseWideSpans()) {
     // Rows up to V2.Y take the upper edge, the rest the lower one.
     const std::int32_t lastUpper = std::min(V2.Y, lastRow);
     WalkEdgeRows(longEdge, firstRow, lastRow, LongEdgeRows);
@@ -893,7 +893,7 @@ void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA,
   const IntegerRamp u = MakeIntegerRamp(UA, UB, width);
   const IntegerRamp v = MakeIntegerRamp(VA, VB, width);
   const std::int32_t first = Y * ScreenWidth + XA;
-  if (ProcessorHasAvx2 && WideSpansAllowed) {
+  if (UseWideSpans()) {
     if (Deferred) {
       PendingTop = std::min(PendingTop, Y);
       PendingBottom = std::max(PendingBottom, Y);
@@ -931,7 +931,7 @@ void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA,
 namespace {
 
 bool BeginPendingMapReads() {
-  Deferred = ProcessorHasAvx2 && WideSpansAllowed;
+  Deferred = UseWideSpans();
   return Deferred;
 }
 
@@ -946,10 +946,6 @@ void ForgetPendingMapRead(std::int32_t Pixel) {
 }
 
 }  // namespace
-
-void AllowWideEnvSpans(bool Allowed) {
-  WideSpansAllowed = Allowed;
-}
 
 void DrawEnvSpanReference(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA,
                           std::int32_t VA, std::int32_t XB, float DepthB, std::int32_t UB,

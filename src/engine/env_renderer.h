@@ -35,10 +35,6 @@ void FillEnvTriangle(EnvCorner V1, EnvCorner V2, EnvCorner V3);
 void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA, std::int32_t VA,
                  std::int32_t XB, float DepthB, std::int32_t UB, std::int32_t VB);
 
-// Spans use AVX2 where the processor has it, SSE2 otherwise; tests turn the
-// AVX2 form off to check the SSE2 one too. Both draw the same pixels.
-void AllowWideEnvSpans(bool Allowed);
-
 // The plain forms of the draw, the filler and the span: every interpolated
 // value in 80 bits and every map position by integer division. The forms
 // above take the same values from doubles with an error bound and fall back

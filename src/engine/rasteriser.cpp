@@ -280,8 +280,8 @@ void DrawSkySpanFrom(std::int64_t Row, std::int64_t First, std::int64_t Last, fl
   const auto Count = static_cast<std::int32_t>(Last - First + 1);
   if (std::fabs(Su) < kernels::SkyWalkStartLimit && std::fabs(Sv) < kernels::SkyWalkStartLimit &&
       std::fabs(Du) < kernels::SkyWalkStepLimit && std::fabs(Dv) < kernels::SkyWalkStepLimit) {
-    kernels::Active.WalkSky(Row, static_cast<std::int32_t>(First), Count, Su, Sv, Du, Dv,
-                            CoveredRow);
+    kernels::ActiveKernels().WalkSky(Row, static_cast<std::int32_t>(First), Count, Su, Sv, Du, Dv,
+                                     CoveredRow);
     return;
   }
   for (std::int64_t X = First; X <= Last; ++X) {
@@ -580,7 +580,7 @@ __attribute__((target("avx2"))) void FillSkyAvx2(const std::array<SkyCorner, 3>&
 void FillSky(std::array<SkyCorner, 3>& Corners, const Coverage* Covered, kernels::RowBand Band) {
   if (!OrderRows(Corners) || MissesScreen(Corners, Band)) return;
   // With the AVX2 sky: the whole triangle in AVX2, where its walks fit.
-  const bool Avx2 = kernels::Active.Avx2Sky;
+  const bool Avx2 = kernels::ActiveKernels().Avx2Sky;
   if (Covered && (Avx2 ? HiddenByModelAvx2 : HiddenByModel)(Corners, *Covered, Band)) {
     return;
   }
@@ -740,7 +740,7 @@ void FillModel(std::array<ModelCorner, 3>& Corners, const ModelTexture& Texture,
     const ModelCorner& C = Corners[k];
     Sorted[k] = {C.X, C.Y, C.W, CornerOverDepth(C.U, C.W), CornerOverDepth(C.V, C.W)};
   }
-  kernels::Active.FillModel(
+  kernels::ActiveKernels().FillModel(
       Sorted, Texture, Covered ? std::span(*Covered) : std::span<kernels::CoverageRow>(), Band);
 }
 
@@ -794,8 +794,8 @@ void DrawSky(const Coverage* Covered, kernels::RowBand Band) {
   kernels::ScreenedBatch Batch;
   for (int Start = 0; Start < Length; Start += kernels::BatchSize) {
     const auto Count = static_cast<std::size_t>(std::min(kernels::BatchSize, Length - Start));
-    kernels::Active.ScreenSky(Batch8(SkyViewList, Start), Batch8(SkyList, Start), Count, Band,
-                              Batch);
+    kernels::ActiveKernels().ScreenSky(Batch8(SkyViewList, Start), Batch8(SkyList, Start), Count,
+                                       Band, Batch);
     for (std::uint32_t Lanes = Batch.Settled | Batch.Exact; Lanes != 0; Lanes &= Lanes - 1) {
       const int Lane = std::countr_zero(Lanes);
       if (!((Batch.Settled >> Lane) & 1)) {
@@ -820,17 +820,18 @@ void DrawModel(const TriangleList& List, const ModelTexture& Texture, Coverage* 
   kernels::ScreenedBatch Batch;
   for (int Start = 0; Start < Length; Start += kernels::BatchSize) {
     const auto Count = static_cast<std::size_t>(std::min(kernels::BatchSize, Length - Start));
-    kernels::Active.ScreenModel(Batch8(ViewList, Start), Batch8(List, Start), Count, Band, Batch);
+    kernels::ActiveKernels().ScreenModel(Batch8(ViewList, Start), Batch8(List, Start), Count, Band,
+                                         Batch);
     for (std::uint32_t Lanes = Batch.Settled | Batch.Exact; Lanes != 0; Lanes &= Lanes - 1) {
       const int Lane = std::countr_zero(Lanes);
       if (!((Batch.Settled >> Lane) & 1)) {
         DrawModelTriangle(List, Start + Lane, Texture, Covered, Band);
         continue;
       }
-      kernels::Active.FillModel(Batch.Model[Lane], Texture, Rows, Band);
+      kernels::ActiveKernels().FillModel(Batch.Model[Lane], Texture, Rows, Band);
     }
   }
-  kernels::Active.FinishModel();
+  kernels::ActiveKernels().FinishModel();
 }
 
 // The model is drawn first: the sky never reads the frame or the depths and
@@ -900,7 +901,7 @@ void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std
   std::array<ModelCorner, 3> Corners = {
       {{X1, Y1, W1, U1, V1}, {X2, Y2, W2, U2, V2}, {X3, Y3, W3, U3, V3}}};
   FillModel(Corners, Texture, nullptr, kernels::WholeScreen);
-  kernels::Active.FinishModel();
+  kernels::ActiveKernels().FinishModel();
 }
 
 namespace kernels {

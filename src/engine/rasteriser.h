@@ -41,13 +41,6 @@ void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std
                           std::int32_t U1, std::int32_t V1, std::int32_t U2, std::int32_t V2,
                           std::int32_t U3, std::int32_t V3, const ModelTexture& Texture);
 
-// The inner loops the fast functions use: AVX-512 or AVX2 ones where the
-// processor has them (the widest is the default), or portable ones. All give
-// the same results. Returns false, changing nothing, when the processor lacks
-// the instructions asked for.
-enum class RasterKernels { Portable, Avx2, Avx512 };
-bool UseRasterKernels(RasterKernels Choice);
-
 // Whether TransformTriangles and DrawTriangles share their work with a
 // second thread (by list halves and by screen halves; the results are the
 // same). On by default where the process may run on two cores or more.

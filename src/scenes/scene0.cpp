@@ -18,6 +18,7 @@
 #include "state/extended.h"
 #include "state/frame.h"
 #include "state/pictures.h"
+#include "state/simd_level.h"
 
 namespace brommel {
 namespace {
@@ -231,11 +232,6 @@ __attribute__((target("avx2"))) void WarpRowSourcesAvx2(
   }
 }
 
-const bool ProcessorHasAvx2 = [] {
-  __builtin_cpu_init();  // static initialisers may run before the library has probed
-  return __builtin_cpu_supports("avx2") != 0;
-}();
-
 // Each colour byte := (Weight * that byte of From + (255 - Weight) * own) >> 8;
 // the top byte is kept.
 Pixel BlendTowards(Pixel Own, Pixel From, std::uint32_t Weight) {
@@ -394,10 +390,10 @@ void CopyWarpedPictureReference(std::int32_t T) {
 }
 
 void CopyWarpedPicture(std::int32_t T) {
-  CopyWarpedPictureGuarded(T, BoundaryMargin, true);
+  CopyWarpedPictureGuarded(T, BoundaryMargin);
 }
 
-void CopyWarpedPictureGuarded(std::int32_t T, double Margin, bool AllowAvx2) {
+void CopyWarpedPictureGuarded(std::int32_t T, double Margin) {
   if (std::abs(static_cast<std::int64_t>(T)) > FastWarpTimeLimit) {
     CopyWarpedPictureReference(T);
     return;
@@ -406,7 +402,7 @@ void CopyWarpedPictureGuarded(std::int32_t T, double Margin, bool AllowAvx2) {
   ComputeFrameRows(T, rows);
   std::array<std::int32_t, WarpColumns> sources;
   for (int y = WarpTop; y <= WarpBottom; ++y) {
-    if (AllowAvx2 && ProcessorHasAvx2) {
+    if (SimdAtLeast(SimdLevel::Avx2)) {
       WarpRowSourcesAvx2(y, T, Margin, rows, sources);
     } else {
       WarpRowSources(y, T, Margin, rows, sources);

@@ -26,9 +26,9 @@ void CopyWarpedPicture(std::int32_t T);
 void CopyWarpedPictureReference(std::int32_t T);
 // The fast form with the 80-bit sine taken for every value within Margin of
 // a rounding boundary; any Margin from 2^-47 up to 0.5 gives the same frame
-// (CopyWarpedPicture uses 2^-32). AllowAvx2 lets it use AVX2 where the
-// processor has it (as CopyWarpedPicture does); otherwise it uses SSE2.
-void CopyWarpedPictureGuarded(std::int32_t T, double Margin, bool AllowAvx2);
+// (CopyWarpedPicture uses 2^-32). It uses AVX2 at that level and above,
+// SSE2 below.
+void CopyWarpedPictureGuarded(std::int32_t T, double Margin);
 // The column pass: columns within 62 of BarX smeared (SmearColumn with
 // Spread 4|x - BarX|), all others darkened (DarkenColumn). The fast form
 // works on several columns at once; the reference column by column.

@@ -56,7 +56,6 @@ using MeshDraw = void (*)(const Mesh&);
 
 // One frame with the given forms of the mesh draw and the logo.
 void RenderWith(std::int32_t T, MeshDraw DrawMesh, void (*DrawLogo)()) {
-  EndMmx();
   FillFrame(0);
   ClearDepth(0.0f);
   ProjectionDistance = EyeDistance;
@@ -64,11 +63,9 @@ void RenderWith(std::int32_t T, MeshDraw DrawMesh, void (*DrawLogo)()) {
                   ObjectScale, ObjectScale, ObjectScale);
   TransformMesh(Scene1Mesh);
   DrawMesh(Scene1Mesh);
-  EndMmx();
   WarpBlend(WarpAmount);
   SmearRight(SmearAmount);
   DrawLogo();
-  EndMmx();
 }
 
 }  // namespace

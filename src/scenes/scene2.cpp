@@ -9,7 +9,6 @@
 #include "effects/pixel_ops.h"
 #include "engine/hermite.h"
 #include "scenes/flight.h"
-#include "shell/platform.h"
 #include "state/camera_path.h"
 #include "state/pictures.h"
 #include "state/triangles.h"
@@ -31,20 +30,16 @@ constexpr std::int32_t LightWarp = 205;
 }  // namespace
 
 void RenderScene2(std::int32_t T) {
-  EndMmx();
   T = WrapFlightTime(T);
-  ActivePlatform().CentreMouseCursor();
   const CameraKey camera = SampleCameraPath(Scene2Path, T);
   const std::int32_t beat = T * BeatCount / PathDuration;
   DrawFlight(Scene2Model, Scene2Texture, camera);
   WarpBlend(beat % 4 == 0 ? StrongWarp : LightWarp);
   if (beat == InvertedBeat) InvertFrame();
-  EndMmx();
   const std::int32_t line = T * TextLineSteps / PathDuration % TextLineCount;
   AddPicture(std::span<const Pixel>(Scene2Text).subspan(line * TextLineHeight * ScreenWidth),
              ScreenWidth, TextLineHeight, ScreenWidth, 0, TextLineTop);
   AddPicture(Scene2Strip, Scene2StripWidth, ScreenHeight, Scene2StripWidth, StripLeft, 0);
-  EndMmx();
 }
 
 }  // namespace brommel

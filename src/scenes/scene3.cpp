@@ -9,7 +9,6 @@
 #include "effects/pixel_ops.h"
 #include "engine/hermite.h"
 #include "scenes/flight.h"
-#include "shell/platform.h"
 #include "state/camera_path.h"
 #include "state/pictures.h"
 #include "state/triangles.h"
@@ -27,11 +26,8 @@ constexpr std::uint32_t GreyUnit = 0x00010101;  // 1 in each colour byte
 }  // namespace
 
 void RenderScene3(std::int32_t T) {
-  EndMmx();
   T = WrapFlightTime(T);
-  ActivePlatform().CentreMouseCursor();
   const CameraKey camera = SampleCameraPath(Scene3Path, T);
-  EndMmx();
   DrawFlight(Scene3Model, Scene3Texture, camera);
   if (T < FadeInEnd) {
     const std::int32_t level = 255 - T * 255 / FadeInEnd;
@@ -39,9 +35,7 @@ void RenderScene3(std::int32_t T) {
     WarpBlend(level);
   }
   if (T > FadeOutStart) WarpBlend((T - FadeOutStart) * FadeOutScale / FadeOutLength);
-  EndMmx();
   SubtractThenAddPictures(Scene3Sub, Scene3New);
-  EndMmx();
 }
 
 }  // namespace brommel

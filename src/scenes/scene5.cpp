@@ -155,11 +155,9 @@ std::uint32_t RandomInt(std::uint32_t N) {
 }
 
 void InitScene5() {
-  EndMmx();
   FillLayer(ParticleLayer1, Layer1Recipe);
   FillLayer(ParticleLayer2, Layer2Recipe);
   FillLayer(ParticleLayer3, Layer3Recipe);
-  EndMmx();
 }
 
 std::int64_t SwayColumnReference(long double Angle, double Amplitude, std::int32_t Base) {
@@ -183,25 +181,19 @@ std::int64_t SwayColumn(long double Angle, double Amplitude, std::int32_t Base) 
 }
 
 void RenderScene5(std::int32_t T) {
-  EndMmx();
   FrameBuffer = Scene5Back;
   DrawAllParticles(T, SwayColumn);
   SoftenFrame();
-  EndMmx();
   SubtractOverlay();
-  EndMmx();
   DrawList(T);
   FadeIn(T);
 }
 
 void RenderScene5Reference(std::int32_t T) {
-  EndMmx();
   FrameBuffer = Scene5Back;
   DrawAllParticles(T, SwayColumnReference);
   SoftenFrame();
-  EndMmx();
   SubtractOverlayReference();
-  EndMmx();
   DrawListReference(T);
   FadeIn(T);
 }

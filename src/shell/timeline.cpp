@@ -21,6 +21,10 @@ namespace {
 
 constexpr int LastScene = SceneCount - 1;
 
+// The two camera flights keep the pointer in the middle of the screen in
+// every frame they draw.
+constexpr std::array<bool, SceneCount> CentresPointer = {false, false, true, true, false, false};
+
 // Scene k takes over from scene k - 1 in every frame whose Elapsed lies in
 // its interval; the last scene has an open end and starts the looping sample
 // the first time it becomes active.
@@ -62,7 +66,9 @@ void Render() {
   SwitchScenes();
   KeepOnlyCurrentScene();
   for (int k = 0; k < SceneCount; ++k) {
-    if (SceneActive[k]) SceneProcedures[k](Elapsed - SceneStart[k]);
+    if (!SceneActive[k]) continue;
+    if (CentresPointer[k]) ActivePlatform().CentreMouseCursor();
+    SceneProcedures[k](Elapsed - SceneStart[k]);
   }
   ActivePlatform().PresentFrame();
 }

@@ -1,7 +1,8 @@
 // The timeline: the milliseconds since the music started choose the scene.
 // Render switches the SceneActive flags (starting the looping sample in the
-// first frame of scene 5), draws every active scene with its local time and
-// presents FrameBuffer. After the switching only the scene whose interval
+// first frame of scene 5), draws every active scene with its local time
+// (centring the pointer first in the two flight scenes) and presents
+// FrameBuffer. After the switching only the scene whose interval
 // holds Elapsed keeps its flag, so a stall that skips a whole scene never
 // leaves an earlier scene drawing with times beyond its length.
 #pragma once

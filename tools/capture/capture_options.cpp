@@ -5,6 +5,8 @@
 #include <charconv>
 #include <limits>
 
+#include "state/simd_level.h"
+
 namespace brommel::capture {
 
 namespace {
@@ -71,10 +73,14 @@ Frame i is drawn with Elapsed = floor(i * 1000 / FPS) milliseconds.
                     and writing its outputs) by the clock and in processor
                     time of the process, the memory the process then holds
                     and the scenes that drew the frame (e.g. "2")
+  --simd LEVEL      the instruction set of the fast paths: sse2, avx2 or
+                    avx512 (default: BROMMEL_SIMD when set, else the highest
+                    this processor runs); every level draws the same frames
   --help            show this text and exit
 
 Exit status: 0 on success, 1 when a data file is missing or bad or an output
-cannot be written, 2 when the command line is wrong.
+cannot be written, 2 when the command line is wrong (or asks for a SIMD level
+this processor lacks).
 )";
 }
 
@@ -127,6 +133,11 @@ CaptureOptions ParseOptions(const std::vector<std::string>& Arguments) {
       options.Quiet = true;
     } else if (name == "--stats") {
       options.Stats = true;
+    } else if (name == "--simd") {
+      options.Simd = takeValue();
+      if (!ParseSimdLevel(options.Simd)) {
+        throw UsageError("--simd needs sse2, avx2 or avx512, not '" + options.Simd + "'");
+      }
     } else if (name == "--help" || name == "-h") {
       options.Help = true;
     } else {

@@ -27,6 +27,7 @@ struct CaptureOptions {
   bool Quiet = false;
   bool Stats = false;  // per-frame time and memory on standard error
   bool Help = false;
+  std::string Simd;  // --simd: a SIMD level by name; empty: BROMMEL_SIMD, else the highest
 };
 
 CaptureOptions ParseOptions(const std::vector<std::string>& Arguments);

@@ -12,14 +12,15 @@
 
 #include "capture_options.h"
 #include "formats/png_export.h"
+#include "frame_crc.h"
 #include "frame_stats.h"
 #include "progress_bar.h"
-#include "shell/frame_crc.h"
 #include "shell/loading.h"
 #include "shell/startup.h"
 #include "shell/timeline.h"
 #include "state/frame.h"
 #include "state/run_state.h"
+#include "state/simd_level.h"
 #include "video_encoder.h"
 
 namespace brommel::capture {
@@ -108,6 +109,13 @@ int main(int argc, char** argv) {
   if (options.Help) {
     std::fputs(UsageText(), stdout);
     return 0;
+  }
+  const std::string simdProblem = options.Simd.empty()
+                                      ? brommel::SelectSimdLevelFromEnvironment()
+                                      : brommel::SelectSimdLevelByName(options.Simd);
+  if (!simdProblem.empty()) {
+    std::fprintf(stderr, "brommel-capture: %s\n", simdProblem.c_str());
+    return 2;
   }
   try {
     Capture(options);

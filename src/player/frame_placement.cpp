@@ -1,5 +1,5 @@
 // The whole-factor placement of the frame in the player's output.
-#include "shell/player/frame_placement.h"
+#include "player/frame_placement.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Structure checks of the sound files: the RIFF chunks of a WAVE file and the
 // frame headers at the start of an MPEG audio stream. Every read is bounded by
 // the bytes given; a size field that points past the end is never followed.
-#include "shell/sound_files.h"
+#include "formats/sound_files.h"
 
 #include <algorithm>
 #include <array>

@@ -1,13 +1,13 @@
 // The player's platform: presentation with event handling, the hold, the
 // sound and the clock. The clock is SDL's millisecond counter taken as an
 // unsigned 32-bit value, so it wraps like the core expects.
-#include "shell/player/sdl_platform.h"
+#include "player/sdl_platform.h"
 
 #include <SDL.h>
 
 #include <utility>
 
-#include "shell/player/player_clock.h"
+#include "player/player_clock.h"
 #include "state/frame.h"
 
 namespace brommel {

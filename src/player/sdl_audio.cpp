@@ -1,7 +1,7 @@
 // The sound through SDL's mixer. The soundtrack is decoded straight from the
 // caller's bytes (a read-only memory stream), so they are never copied or
 // changed; the sample loops on the first free channel.
-#include "shell/player/sdl_audio.h"
+#include "player/sdl_audio.h"
 
 #include <SDL.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "formats/data_error.h"
-#include "shell/sound_files.h"
+#include "formats/sound_files.h"
 
 namespace brommel {
 

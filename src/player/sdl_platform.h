@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 
+#include "player/sdl_audio.h"
+#include "player/sdl_display.h"
 #include "shell/platform.h"
-#include "shell/player/sdl_audio.h"
-#include "shell/player/sdl_display.h"
 
 namespace brommel {
 

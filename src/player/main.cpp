@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "formats/data_error.h"
+#include "player/player_options.h"
+#include "player/sdl_platform.h"
 #include "shell/loading.h"
 #include "shell/platform.h"
-#include "shell/player/player_options.h"
-#include "shell/player/sdl_platform.h"
 #include "shell/startup.h"
 #include "shell/timeline.h"
+#include "state/simd_level.h"
 
 #ifndef BROMMEL_INSTALLED_DATA_DIR
 #define BROMMEL_INSTALLED_DATA_DIR "/usr/local/share/brommel/data"
@@ -103,6 +104,10 @@ int main(int argc, char** argv) {
   if (Options.HelpRequested) {
     std::cout << brommel::PlayerUsage();
     return brommel::ExitStopped;
+  }
+  if (const std::string problem = brommel::SelectSimdLevelFromEnvironment(); !problem.empty()) {
+    std::cerr << "brommel: " << problem << "\n";
+    return brommel::ExitUsage;
   }
   return brommel::Run(Options);
 }

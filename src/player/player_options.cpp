@@ -1,6 +1,6 @@
 // The player's command line: --data DIR, --window, --scale N, --vsync, --help.
 // Every option may also be written --name=value; anything else is an error.
-#include "shell/player/player_options.h"
+#include "player/player_options.h"
 
 #include <charconv>
 #include <filesystem>
@@ -79,7 +79,11 @@ std::string PlayerUsage() {
          "  --vsync      wait for the display at each frame (default: no frame limit)\n"
          "  --help       show this text\n"
          "\n"
-         "Keys: Esc quits; Alt+Enter or F11 switches between fullscreen and window.\n";
+         "Keys: Esc quits; Alt+Enter or F11 switches between fullscreen and window.\n"
+         "\n"
+         "BROMMEL_SIMD=sse2|avx2|avx512 in the environment picks the instruction set of\n"
+         "the fast paths (default: the highest this processor runs); every level draws\n"
+         "the same frames. A level the processor lacks ends the player with code 2.\n";
 }
 
 std::string ChooseDataDir(const std::string& Requested, const std::string& InstalledDir) {

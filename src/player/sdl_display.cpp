@@ -1,12 +1,12 @@
 // The window and the presentation of FrameBuffer. Each presentation uploads
 // the whole frame, clears the output to black and draws the frame once at a
 // whole scale; nothing else is ever drawn.
-#include "shell/player/sdl_display.h"
+#include "player/sdl_display.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "shell/player/frame_placement.h"
+#include "player/frame_placement.h"
 
 namespace brommel {
 

@@ -3,8 +3,8 @@
 // the lanes are then folded into one, reduced to 64 bits and to the 32-bit
 // remainder by a Barrett step. All constants are in the bit-reflected order
 // the reflected CRC uses. Bytes past the last whole 16-byte block, and all
-// bytes on processors without carry-less products, go through zlib.
-#include "shell/frame_crc.h"
+// bytes below the AVX2 level, go through zlib.
+#include "frame_crc.h"
 
 #include <immintrin.h>
 #include <zlib.h>
@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "state/frame.h"
+#include "state/simd_level.h"
 
 namespace brommel {
 namespace {
@@ -77,9 +78,9 @@ BROMMEL_CLMUL std::uint32_t FoldedRemainder(std::uint32_t Crc, const std::uint8_
   return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(Lane, Quotient), 1));
 }
 
+// Every processor at the AVX2 level has carry-less products and SSE4.1.
 bool HasCarrylessProducts() {
-  static const bool Has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-  return Has;
+  return SimdAtLeast(SimdLevel::Avx2);
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// Probes the processor once and keeps the chosen SIMD level.
+#include "state/simd_level.h"
+
+#include <cstdlib>
+
+namespace brommel {
+
+namespace detail {
+std::atomic<int> ChosenLevel{UnchosenLevel};
+
+SimdLevel ChooseHighestLevel() {
+  const SimdLevel highest = HighestSimdLevel();
+  int expected = UnchosenLevel;
+  ChosenLevel.compare_exchange_strong(expected, static_cast<int>(highest),
+                                      std::memory_order_relaxed);
+  return static_cast<SimdLevel>(ChosenLevel.load(std::memory_order_relaxed));
+}
+}  // namespace detail
+
+namespace {
+
+constexpr const char* LevelNames[SimdLevelCount] = {"sse2", "avx2", "avx512"};
+
+SimdLevel ProbeProcessor() {
+  // May run from a static initialiser, before the run-time library has
+  // filled in its processor description.
+  __builtin_cpu_init();
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+                    __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  if (!avx2) return SimdLevel::Sse2;
+  const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+  return avx512 ? SimdLevel::Avx512 : SimdLevel::Avx2;
+}
+
+}  // namespace
+
+SimdLevel HighestSimdLevel() {
+  static const SimdLevel highest = ProbeProcessor();
+  return highest;
+}
+
+const char* SimdLevelName(SimdLevel Level) {
+  return LevelNames[static_cast<int>(Level)];
+}
+
+std::optional<SimdLevel> ParseSimdLevel(std::string_view Name) {
+  for (int i = 0; i < SimdLevelCount; ++i) {
+    if (Name == LevelNames[i]) return static_cast<SimdLevel>(i);
+  }
+  return std::nullopt;
+}
+
+bool SelectSimdLevel(SimdLevel Level) {
+  if (static_cast<int>(Level) > static_cast<int>(HighestSimdLevel())) return false;
+  detail::ChosenLevel.store(static_cast<int>(Level), std::memory_order_relaxed);
+  return true;
+}
+
+std::string SelectSimdLevelByName(std::string_view Name) {
+  const std::optional<SimdLevel> level = ParseSimdLevel(Name);
+  if (!level) {
+    return "unknown SIMD level '" + std::string(Name) + "' (choose sse2, avx2 or avx512)";
+  }
+  if (!SelectSimdLevel(*level)) {
+    return std::string("this processor lacks the SIMD level ") + SimdLevelName(*level) +
+           " (the highest it runs is " + SimdLevelName(HighestSimdLevel()) + ")";
+  }
+  return {};
+}
+
+std::string SelectSimdLevelFromEnvironment() {
+  const char* name = std::getenv("BROMMEL_SIMD");
+  if (name == nullptr || *name == '\0') return {};
+  std::string problem = SelectSimdLevelByName(name);
+  if (!problem.empty()) problem = "BROMMEL_SIMD: " + problem;
+  return problem;
+}
+
+}  // namespace brommel

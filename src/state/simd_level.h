@@ -1,0 +1,59 @@
+// The one place that decides which instruction set the fast paths use. The
+// processor is probed once; every fast path asks ActiveSimdLevel() and runs
+// its plain SSE2 form, its AVX2 form or its AVX-512 form. Every level draws
+// the same bits, so the choice changes only the speed. It may be changed only
+// between frames, never while a frame is being drawn.
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brommel {
+
+// Each level includes the ones below it.
+//   Sse2:   x86-64's baseline; the plain paths and the 128-bit ones.
+//   Avx2:   AVX2 with FMA, plus PCLMUL and SSE4.1 (every processor with AVX2
+//           has them): 256-bit paths.
+//   Avx512: Avx2 plus AVX-512 F, VL, DQ and BW: 512-bit paths.
+enum class SimdLevel : int { Sse2 = 0, Avx2 = 1, Avx512 = 2 };
+constexpr int SimdLevelCount = 3;
+
+// The highest level this processor runs (probed once).
+SimdLevel HighestSimdLevel();
+
+// "sse2", "avx2", "avx512".
+const char* SimdLevelName(SimdLevel Level);
+std::optional<SimdLevel> ParseSimdLevel(std::string_view Name);
+
+// Makes Level the active one. False, changing nothing, when the processor
+// lacks it.
+bool SelectSimdLevel(SimdLevel Level);
+
+// Applies a request by name, as given in BROMMEL_SIMD or on a command line.
+// Returns an empty string when it is applied, else a message saying why not
+// (an unknown name, or a level this processor lacks).
+std::string SelectSimdLevelByName(std::string_view Name);
+
+// Applies BROMMEL_SIMD when it is set (see SelectSimdLevelByName).
+std::string SelectSimdLevelFromEnvironment();
+
+namespace detail {
+constexpr int UnchosenLevel = -1;
+extern std::atomic<int> ChosenLevel;
+SimdLevel ChooseHighestLevel();
+}  // namespace detail
+
+// The level the fast paths use: the highest one until another is selected.
+inline SimdLevel ActiveSimdLevel() {
+  const int level = detail::ChosenLevel.load(std::memory_order_relaxed);
+  return level != detail::UnchosenLevel ? static_cast<SimdLevel>(level)
+                                        : detail::ChooseHighestLevel();
+}
+
+inline bool SimdAtLeast(SimdLevel Level) {
+  return static_cast<int>(ActiveSimdLevel()) >= static_cast<int>(Level);
+}
+
+}  // namespace brommel

@@ -202,7 +202,15 @@ TEST(SoftExtended, ConstantsAreComputedAtCompileTimeWithTheNativeBits) {
   EXPECT_TRUE(SameBits(sqrtl(2.0L), root));
   EXPECT_TRUE(SameBits(std::numbers::pi_v<long double>, pi));
   EXPECT_TRUE(SameBits(nativePi, pi));
-  EXPECT_TRUE(SameBits(std::numbers::pi_v<long double>, SoftFromNative(Pi)));
+  // Pi is the chosen Extended, native or soft.
+  const auto asSoft = [](auto X) {
+    if constexpr (std::same_as<decltype(X), SoftExtended>) {
+      return X;
+    } else {
+      return SoftFromNative(X);
+    }
+  };
+  EXPECT_TRUE(SameBits(std::numbers::pi_v<long double>, asSoft(Pi)));
 }
 
 // The exact decimal expansion of Odd * 2^Power, computed in limbs of nine

@@ -2,29 +2,31 @@
 // loading sequence with its hold and the music start, then one frame after
 // another until the user leaves. Exit codes: 0 after Esc, Ctrl+C or closing
 // the window; 1 when there is no display or the data is missing or bad; 2 for
-// arguments it does not understand.
+// arguments it does not understand. A fatal error goes to standard error and,
+// when nobody reads that (it is not a terminal), into a message box as well.
 // The program has its own main; SDL must not replace it.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "build_info.h"
 #include "formats/data_error.h"
 #include "player/player_options.h"
+#include "player/quiet_stderr.h"
 #include "player/sdl_platform.h"
+#include "shell/data_location.h"
 #include "shell/loading.h"
 #include "shell/platform.h"
 #include "shell/startup.h"
 #include "shell/timeline.h"
 #include "state/simd_level.h"
-
-#ifndef BROMMEL_INSTALLED_DATA_DIR
-#define BROMMEL_INSTALLED_DATA_DIR "/usr/local/share/brommel/data"
-#endif
 
 namespace brommel {
 
@@ -37,6 +39,9 @@ constexpr int ExitUsage = 2;
 // The soundtrack's file name inside the data directory, for errors about its
 // content (which only the audio decoder can judge).
 constexpr const char* SoundtrackFile = "kwer_murkel_theme.mp3";
+constexpr const char* WindowTitle = "Brommel";
+// Set to anything but empty: no message box, for scripts and tests.
+constexpr const char* NoMessageBoxVariable = "BROMMEL_NO_MESSAGE_BOX";
 
 // Makes Target the active platform for the lifetime of the guard.
 class ActivePlatformGuard {
@@ -46,6 +51,28 @@ class ActivePlatformGuard {
   ActivePlatformGuard(const ActivePlatformGuard&) = delete;
   ActivePlatformGuard& operator=(const ActivePlatformGuard&) = delete;
 };
+
+// Prints Message as a fatal error. Started without a terminal (from a desktop
+// launcher) the user would never see that, so it is shown in a message box
+// too, on the display that SDL's video opens; without one there is no box.
+void ReportFatal(const std::string& Message) {
+  std::cerr << "brommel: " << Message << "\n";
+  const char* NoBox = std::getenv(NoMessageBoxVariable);
+  if (isatty(STDERR_FILENO) || (NoBox != nullptr && *NoBox != '\0')) return;
+  {
+    QuietStandardError Quiet;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+  }
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, WindowTitle, Message.c_str(), nullptr);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void ReportFrameRate(const FrameCount& Shown) {
+  if (Shown.Frames < 2 || Shown.Seconds <= 0) return;
+  std::fprintf(stderr, "brommel: %lld frames in %.1f s, %.1f frames per second\n",
+               static_cast<long long>(Shown.Frames), Shown.Seconds,
+               static_cast<double>(Shown.Frames - 1) / Shown.Seconds);
+}
 
 // Loading, the hold, then frames until StopRequested ends the run.
 void PlayDemo(SdlPlatform& Player, const std::string& DataDir) {
@@ -59,12 +86,14 @@ void PlayDemo(SdlPlatform& Player, const std::string& DataDir) {
 }
 
 int Run(const PlayerOptions& Options) {
-  const std::string DataDir = ChooseDataDir(Options.DataDir, BROMMEL_INSTALLED_DATA_DIR);
-  std::error_code Ignored;
-  if (!std::filesystem::is_directory(DataDir, Ignored)) {
-    std::cerr << "brommel: data directory '" << DataDir << "' not found";
-    if (Options.DataDir.empty()) std::cerr << " (and there is no ./data here)";
-    std::cerr << "; use --data DIR\n";
+  DataSearch Search;
+  Search.Requested = Options.DataDir;
+  Search.ProgramDir = RunningProgramDir();
+  Search.FromProgram = DataDirFromPrograms;
+  Search.Configured = ConfiguredDataDir;
+  const DataLocation Data = LocateData(Search);
+  if (Data.Dir.empty()) {
+    ReportFatal(Data.Problem);
     return ExitFailed;
   }
 
@@ -72,22 +101,25 @@ int Run(const PlayerOptions& Options) {
   DisplaySettings Settings;
   Settings.Fullscreen = !Options.Windowed;
   Settings.WindowScale = Options.WindowScale;
-  Settings.VSync = Options.VSync;
-  int Status = ExitStopped;
+  Settings.VSync = Options.Paced;
+  std::string Failure;
   try {
-    SdlPlatform Player(Settings, (std::filesystem::path(DataDir) / SoundtrackFile).string());
+    SdlPlatform Player(Settings, (std::filesystem::path(Data.Dir) / SoundtrackFile).string());
     ActivePlatformGuard Active(Player);
-    PlayDemo(Player, DataDir);
-  } catch (const NoDisplay& Failure) {
-    std::cerr << "brommel: " << Failure.what()
-              << ". It needs a graphical session (DISPLAY or WAYLAND_DISPLAY).\n";
-    Status = ExitFailed;
-  } catch (const DataError& Failure) {
-    std::cerr << "brommel: " << Failure.what() << "\n";
-    Status = ExitFailed;
+    PlayDemo(Player, Data.Dir);
+    if (!Options.Paced) ReportFrameRate(Player.FramesShown());
+  } catch (const NoDisplay& Error) {
+    // Nowhere to show a box.
+    std::cerr << "brommel: " << Error.what() << "\n";
+    SDL_Quit();
+    return ExitFailed;
+  } catch (const DataError& Error) {
+    Failure = Error.what();
   }
+  // The window is gone by now, so a box is not hidden behind it.
+  if (!Failure.empty()) ReportFatal(Failure);
   SDL_Quit();
-  return Status;
+  return Failure.empty() ? ExitStopped : ExitFailed;
 }
 
 }  // namespace
@@ -103,6 +135,10 @@ int main(int argc, char** argv) {
   }
   if (Options.HelpRequested) {
     std::cout << brommel::PlayerUsage();
+    return brommel::ExitStopped;
+  }
+  if (Options.VersionRequested) {
+    std::cout << "brommel " << brommel::ProjectVersion << "\n";
     return brommel::ExitStopped;
   }
   if (const std::string problem = brommel::SelectSimdLevelFromEnvironment(); !problem.empty()) {

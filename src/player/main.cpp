@@ -67,7 +67,7 @@ void ReportFatal(const std::string& Message) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void ReportFrameRate(const FrameCount& Shown) {
+void ReportFrameRate(const ShownFrames& Shown) {
   if (Shown.Frames < 2 || Shown.Seconds <= 0) return;
   std::fprintf(stderr, "brommel: %lld frames in %.1f s, %.1f frames per second\n",
                static_cast<long long>(Shown.Frames), Shown.Seconds,

@@ -3,6 +3,8 @@
 // whole scale; nothing else is ever drawn.
 #include "player/sdl_display.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,8 +66,9 @@ bool CurrentGlIsSoftware() {
 // The OpenGL library, once loaded, stays in the process with its memory, so
 // the question is put to a short-lived child process before the player's own
 // video starts; the answer is one byte through a pipe. False whenever it
-// cannot be told.
+// cannot be told, also when the child takes longer than a few seconds.
 bool OpenGlRunsOnProcessor() {
+  constexpr int AnswerTimeoutMs = 5000;
   int Ends[2];
   if (pipe(Ends) != 0) return false;
   std::fflush(nullptr);
@@ -75,12 +78,15 @@ bool OpenGlRunsOnProcessor() {
     const QuietStandardError Quiet;
     const bool Software = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && CurrentGlIsSoftware();
     const char Answer = Software ? 's' : 'h';
-    if (write(Ends[1], &Answer, 1) != 1) _exit(1);
-    _exit(0);
+    _exit(write(Ends[1], &Answer, 1) == 1 ? 0 : 1);
   }
   close(Ends[1]);
   char Answer = 'h';
-  if (Child > 0 && read(Ends[0], &Answer, 1) != 1) Answer = 'h';
+  pollfd Wait{Ends[0], POLLIN, 0};
+  if (Child > 0 && (poll(&Wait, 1, AnswerTimeoutMs) != 1 || read(Ends[0], &Answer, 1) != 1)) {
+    Answer = 'h';
+    kill(Child, SIGKILL);
+  }
   close(Ends[0]);
   if (Child > 0) waitpid(Child, nullptr, 0);
   return Answer == 's';

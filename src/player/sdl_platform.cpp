@@ -117,8 +117,8 @@ void SdlPlatform::PresentFrame() {
   if (paced_) WaitAnswering(PaceAfterPresent(pacing_, Now));
 }
 
-FrameCount SdlPlatform::FramesShown() const {
-  FrameCount Count;
+ShownFrames SdlPlatform::FramesShown() const {
+  ShownFrames Count;
   Count.Frames = frames_;
   Count.Seconds = static_cast<double>(lastFrame_ - firstFrame_) / NanosecondsPerSecond;
   return Count;

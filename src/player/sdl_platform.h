@@ -21,7 +21,7 @@ namespace brommel {
 struct StopRequested {};
 
 // The frames drawn since the music started and the time they took.
-struct FrameCount {
+struct ShownFrames {
   std::int64_t Frames = 0;
   double Seconds = 0;
 };
@@ -46,7 +46,7 @@ class SdlPlatform final : public Platform {
   void PlayLoopSample() override;
   std::uint32_t TickCount() override;
 
-  FrameCount FramesShown() const;
+  ShownFrames FramesShown() const;
 
  private:
   // Handles one event; throws StopRequested on Esc, Ctrl+C or a close

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -92,7 +93,20 @@ bool OpenGlRunsOnProcessor() {
   return Answer == 's';
 }
 
-constexpr const char* NoSession = "no display found: brommel needs a graphical session";
+// Without a session: one plain line. With one that would not open, SDL's
+// reason as well.
+std::string NoDisplayReason() {
+  std::string Reason = "no display found: brommel needs a graphical session";
+  const char* Display = std::getenv("DISPLAY");
+  const char* Wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool SessionNamed =
+      (Display != nullptr && *Display != '\0') || (Wayland != nullptr && *Wayland != '\0');
+  const char* Error = SDL_GetError();
+  if (SessionNamed && Error != nullptr && *Error != '\0') {
+    Reason += std::string(" (the one named in the environment did not open: ") + Error + ")";
+  }
+  return Reason;
+}
 
 // The window scale that fits the usable area of the first display (the
 // desktop less panels and docks), saying so when Requested was lowered.
@@ -115,16 +129,18 @@ SdlDisplay::SdlDisplay(const DisplaySettings& Settings) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
+  bool Opened = false;
   {
     // Probing the drivers one by one prints their own complaints (a missing
     // session directory for one, for instance); the outcome is reported here.
     QuietStandardError Quiet;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw NoDisplay(NoSession);
+    Opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   }
-  if (IsInvisibleDriver(SDL_GetCurrentVideoDriver())) {
+  if (Opened && IsInvisibleDriver(SDL_GetCurrentVideoDriver())) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw NoDisplay(NoSession);
+    Opened = false;
   }
+  if (!Opened) throw NoDisplay(NoDisplayReason());
   // Nearest-neighbour: a scaled pixel stays one flat square.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
 

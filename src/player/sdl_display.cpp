@@ -93,16 +93,35 @@ bool OpenGlRunsOnProcessor() {
   return Answer == 's';
 }
 
+// True when the environment names a display for X or Wayland.
+bool SessionNamed() {
+  const char* Display = std::getenv("DISPLAY");
+  const char* Wayland = std::getenv("WAYLAND_DISPLAY");
+  return (Display != nullptr && *Display != '\0') || (Wayland != nullptr && *Wayland != '\0');
+}
+
+// Starts SDL's video on a visible driver; false, with SDL's error set, when
+// none opens. Probing the drivers one by one prints their own complaints (a
+// missing session directory for one, for instance); the outcome is reported
+// by the caller.
+bool OpenVideo() {
+  {
+    QuietStandardError Quiet;
+    SDL_ClearError();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  }
+  if (!IsInvisibleDriver(SDL_GetCurrentVideoDriver())) return true;
+  SDL_SetError("only the invisible '%s' video driver", SDL_GetCurrentVideoDriver());
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return false;
+}
+
 // Without a session: one plain line. With one that would not open, SDL's
 // reason as well.
 std::string NoDisplayReason() {
   std::string Reason = "no display found: brommel needs a graphical session";
-  const char* Display = std::getenv("DISPLAY");
-  const char* Wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool SessionNamed =
-      (Display != nullptr && *Display != '\0') || (Wayland != nullptr && *Wayland != '\0');
   const char* Error = SDL_GetError();
-  if (SessionNamed && Error != nullptr && *Error != '\0') {
+  if (SessionNamed() && Error != nullptr && *Error != '\0') {
     Reason += std::string(" (the one named in the environment did not open: ") + Error + ")";
   }
   return Reason;
@@ -129,18 +148,16 @@ SdlDisplay::SdlDisplay(const DisplaySettings& Settings) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
-  bool Opened = false;
-  {
-    // Probing the drivers one by one prints their own complaints (a missing
-    // session directory for one, for instance); the outcome is reported here.
-    QuietStandardError Quiet;
-    Opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  // An X server that has no other client (a virtual one in a test) resets
+  // itself when the probe above leaves and turns connections away for a
+  // moment, and SDL then settles for an invisible driver: a session named in
+  // the environment is tried a few times before it counts as absent.
+  constexpr int OpenAttempts = 4;
+  constexpr Uint32 RetryDelayMs = 250;
+  for (int Attempt = 1; !OpenVideo(); ++Attempt) {
+    if (!SessionNamed() || Attempt == OpenAttempts) throw NoDisplay(NoDisplayReason());
+    SDL_Delay(RetryDelayMs);
   }
-  if (Opened && IsInvisibleDriver(SDL_GetCurrentVideoDriver())) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    Opened = false;
-  }
-  if (!Opened) throw NoDisplay(NoDisplayReason());
   // Nearest-neighbour: a scaled pixel stays one flat square.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
 

@@ -74,14 +74,23 @@ void ReportFrameRate(const ShownFrames& Shown) {
                static_cast<double>(Shown.Frames - 1) / Shown.Seconds);
 }
 
-// Loading, the hold, then frames until StopRequested ends the run.
-void PlayDemo(SdlPlatform& Player, const std::string& DataDir) {
+// Loading, the hold, then frames until StopRequested ends the run. A data
+// error is reported while the display is still open, with its window
+// hidden: the message box then comes on the same connection and is not
+// hidden behind a fullscreen window (an X server with no other client resets
+// itself when the last one leaves, and would turn the box away meanwhile).
+int PlayDemo(SdlPlatform& Player, const std::string& DataDir) {
   try {
     LoadAssets(DataDir);
     StartTimeline();
     // Every presentation handles the pending events first.
     for (;;) RunFrame(Player.TickCount());
   } catch (const StopRequested&) {
+    return ExitStopped;
+  } catch (const DataError& Error) {
+    Player.HideWindow();
+    ReportFatal(Error.what());
+    return ExitFailed;
   }
 }
 
@@ -102,24 +111,19 @@ int Run(const PlayerOptions& Options) {
   Settings.Fullscreen = !Options.Windowed;
   Settings.WindowScale = Options.WindowScale;
   Settings.VSync = Options.Paced;
-  std::string Failure;
+  int Status = ExitStopped;
   try {
     SdlPlatform Player(Settings, (std::filesystem::path(Data.Dir) / SoundtrackFile).string());
     ActivePlatformGuard Active(Player);
-    PlayDemo(Player, Data.Dir);
-    if (!Options.Paced) ReportFrameRate(Player.FramesShown());
+    Status = PlayDemo(Player, Data.Dir);
+    if (Status == ExitStopped && !Options.Paced) ReportFrameRate(Player.FramesShown());
   } catch (const NoDisplay& Error) {
     // Nowhere to show a box.
     std::cerr << "brommel: " << Error.what() << "\n";
-    SDL_Quit();
-    return ExitFailed;
-  } catch (const DataError& Error) {
-    Failure = Error.what();
+    Status = ExitFailed;
   }
-  // The window is gone by now, so a box is not hidden behind it.
-  if (!Failure.empty()) ReportFatal(Failure);
   SDL_Quit();
-  return Failure.empty() ? ExitStopped : ExitFailed;
+  return Status;
 }
 
 }  // namespace

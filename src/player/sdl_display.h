@@ -41,6 +41,7 @@ class SdlDisplay {
   // The refresh rate of the display the window is on (Hz).
   int RefreshRate() const;
   void HidePointer();
+  void Hide() { SDL_HideWindow(window_); }
   // Puts the pointer in the middle of the window while fullscreen; a window
   // on a desktop leaves the pointer to the user.
   void CentrePointer();

@@ -124,6 +124,10 @@ ShownFrames SdlPlatform::FramesShown() const {
   return Count;
 }
 
+void SdlPlatform::HideWindow() {
+  display_.Hide();
+}
+
 void SdlPlatform::HideMousePointer() {
   display_.HidePointer();
 }

@@ -47,6 +47,8 @@ class SdlPlatform final : public Platform {
   std::uint32_t TickCount() override;
 
   ShownFrames FramesShown() const;
+  // Takes the window off the screen (before a message box).
+  void HideWindow();
 
  private:
   // Handles one event; throws StopRequested on Esc, Ctrl+C or a close

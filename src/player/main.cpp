@@ -39,7 +39,8 @@ constexpr int ExitUsage = 2;
 // The soundtrack's file name inside the data directory, for errors about its
 // content (which only the audio decoder can judge).
 constexpr const char* SoundtrackFile = "kwer_murkel_theme.mp3";
-constexpr const char* WindowTitle = "Brommel";
+// The message box's title; the window's is "Brommel".
+constexpr const char* MessageBoxTitle = "Brommel: error";
 // Set to anything but empty: no message box, for scripts and tests.
 constexpr const char* NoMessageBoxVariable = "BROMMEL_NO_MESSAGE_BOX";
 
@@ -63,7 +64,7 @@ void ReportFatal(const std::string& Message) {
     QuietStandardError Quiet;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
   }
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, WindowTitle, Message.c_str(), nullptr);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, MessageBoxTitle, Message.c_str(), nullptr);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -240,7 +240,7 @@ cpu_ticks() {
 # top_window NAME: the id of a top-level window of that name (empty if none);
 # xdotool does not list windows that carry nothing but a name.
 top_window() {
-  xwininfo -root -children 2>/dev/null | awk -v name="\"$1\":" '$2 == name { print $1; exit }'
+  xwininfo -root -children 2>/dev/null | awk -v name="\"$1\":" 'index($0, name) { print $1; exit }'
 }
 
 # sox_stat FIELD FILE [EFFECT...]: one field of sox's statistics of 16-bit
@@ -424,8 +424,8 @@ broken="$work/broken"
 mkdir -p "$broken"
 for file in "$data"/*; do ln -s "$file" "$broken/"; done
 rm "$broken/scene2_bublo.raw"
-# Standard error goes to a file, so the error is also shown in a message box,
-# titled like the window; the player waits for it to be closed.
+# Standard error goes to a file, so the error is also shown in a message box;
+# the player waits for it to be closed.
 env -u BROMMEL_NO_MESSAGE_BOX SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
   "$brommel" --window --data "$broken" >"$work/run3.out" 2>"$work/run3.err" &
 player_pid=$!
@@ -433,9 +433,7 @@ box=""
 now
 deadline=$((NOW + 20000))
 while [ -z "$box" ] && [ "$NOW" -lt "$deadline" ] && kill -0 "$player_pid" 2>/dev/null; do
-  # The player's own window has the same title: the box comes after the
-  # error is printed.
-  grep -q "scene2_bublo.raw" "$work/run3.err" && box=$(top_window Brommel)
+  grep -q "scene2_bublo.raw" "$work/run3.err" && box=$(top_window "Brommel: error")
   sleep 0.05
   now
 done

@@ -33,7 +33,8 @@ const atMs = Math.max(0, Math.min(0x7fffffff, Math.floor(Number(params.get('at')
 const mode = params.has('bench') ? 'bench' : params.has('still') ? 'still' : 'play';
 const sound = new Sound();
 
-// What the page tells the viewer, and tests read.
+// Where the page is, for tests and the curious: the state, the frames drawn
+// since the start, whether sound plays, the audio clock, the data files.
 const status = {state: 'starting', frames: 0, sound: 'off', audioTime: () => sound.audioTime()};
 window.brommel = status;
 
@@ -184,6 +185,7 @@ async function main() {
     fail(`The program (brommel.wasm) could not be loaded: ${error?.message ?? error}`);
     return;
   }
+  status.files = core.files;
   dataFiles = new DataFiles('data/', core.files, core.storeFile);
   dataFiles.start(mode === 'play' ? [Soundtrack, LoopSample] : []);
   const error = await core.load();

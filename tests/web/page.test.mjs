@@ -125,36 +125,61 @@ describe('the page', () => {
     }
   });
 
-  test('shows the prompt, starts on a click, and runs on the audio clock', async () => {
-    const page = await openPage('');
-    await waitForState(page, ['ready', 'error']);
-    const prompt = await page.$eval('#notice', (n) => ({hidden: n.hidden, text: n.textContent}));
-    assert.equal(await page.evaluate(() => document.body.dataset.state), 'ready', prompt.text);
-    assert.equal(prompt.hidden, false);
-    assert.match(prompt.text, /click or press a key to start/i);
-    await page.screenshot({path: path.join(ShotsDir, 'prompt.png')});
+  // Started by a click with sound, and by a key in a browser without Web
+  // Audio, where the page plays silently and says so.
+  const starts = [
+    {name: 'with sound, started by a click', sound: 'on', start: (page) => page.mouse.click(640, 400)},
+    {name: 'without Web Audio, started by a key', sound: 'off', note: /no sound/i,
+     prepare: () => {
+       delete window.AudioContext;
+       delete window.OfflineAudioContext;
+     },
+     start: (page) => page.keyboard.press('Space')},
+  ];
+  for (const c of starts) {
+    test(`shows the prompt and runs on its clock: ${c.name}`, async () => {
+      const page = await browser.newPage();
+      page.consoleErrors = [];
+      page.on('console', (m) => m.type() === 'error' && page.consoleErrors.push(m.text()));
+      page.on('pageerror', (error) => page.consoleErrors.push(error.message));
+      if (c.prepare) await page.evaluateOnNewDocument(c.prepare);
+      await page.setViewport({width: 1280, height: 800});
+      await page.goto(server.url);
+      await waitForState(page, ['ready', 'error']);
+      const prompt = await page.$eval('#notice', (n) => ({hidden: n.hidden, text: n.textContent}));
+      assert.equal(await page.evaluate(() => document.body.dataset.state), 'ready', prompt.text);
+      assert.equal(prompt.hidden, false);
+      assert.match(prompt.text, /click or press a key to start/i);
+      await page.screenshot({path: path.join(ShotsDir, `prompt-sound-${c.sound}.png`)});
 
-    await page.mouse.click(640, 400);
-    await waitForState(page, ['running']);
-    const status = () => page.evaluate(() => ({
-      frames: window.brommel.frames,
-      audio: window.brommel.audioTime(),
-      sound: window.brommel.sound,
-      cursor: getComputedStyle(document.getElementById('picture')).cursor,
-      notice: document.getElementById('notice').hidden,
-    }));
-    const first = await status();
-    await new Promise((resolve) => setTimeout(resolve, 2000));
-    const second = await status();
-    await page.screenshot({path: path.join(ShotsDir, 'running.png')});
-    assert.equal(first.sound, 'on');
-    assert.equal(first.cursor, 'none');
-    assert.equal(first.notice, true);
-    assert.ok(second.frames > first.frames + 10, `frames ${first.frames} -> ${second.frames}`);
-    assert.ok(second.audio > first.audio + 1, `audio clock ${first.audio} -> ${second.audio}`);
-    assert.deepEqual(page.consoleErrors, []);
-    await page.close();
-  });
+      await c.start(page);
+      await waitForState(page, ['running']);
+      const status = () => page.evaluate(() => ({
+        frames: window.brommel.frames,
+        audio: window.brommel.audioTime(),
+        clock: window.brommel.clock(),
+        sound: window.brommel.sound,
+        cursor: getComputedStyle(document.getElementById('picture')).cursor,
+        notice: document.getElementById('notice').hidden ? '' :
+                                                          document.getElementById('notice').textContent,
+      }));
+      const first = await status();
+      await new Promise((resolve) => setTimeout(resolve, 2000));
+      const second = await status();
+      await page.screenshot({path: path.join(ShotsDir, `running-sound-${c.sound}.png`)});
+      await page.close();
+      assert.equal(first.sound, c.sound);
+      assert.equal(first.cursor, 'none');
+      if (c.note) assert.match(first.notice, c.note);
+      else assert.equal(first.notice, '');
+      assert.ok(second.frames > first.frames + 10, `frames ${first.frames} -> ${second.frames}`);
+      assert.ok(second.clock > first.clock + 1000, `clock ${first.clock} -> ${second.clock}`);
+      if (c.sound === 'on') {
+        assert.ok(second.audio > first.audio + 1, `audio clock ${first.audio} -> ${second.audio}`);
+      }
+      assert.deepEqual(page.consoleErrors, []);
+    });
+  }
 
   test('places the picture at the largest whole scale, centred, as the window changes', async () => {
     const page = await openPage('index.html?at=25000&still', {width: 1920, height: 1080});

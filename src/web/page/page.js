@@ -35,7 +35,13 @@ const sound = new Sound();
 
 // Where the page is, for tests and the curious: the state, the frames drawn
 // since the start, whether sound plays, the audio clock, the data files.
-const status = {state: 'starting', frames: 0, sound: 'off', audioTime: () => sound.audioTime()};
+const status = {
+  state: 'starting',
+  frames: 0,
+  sound: 'off',
+  audioTime: () => sound.audioTime(),
+  clock: () => sound.tickCount(),
+};
 window.brommel = status;
 
 function setState(state) {

@@ -30,3 +30,12 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11
 # runtimes (scripts/fuzz.sh). The sanitizer build of the tests uses gcc's own
 # runtimes, which come with build-essential.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# What the web page's tests need: Debian's Chromium, driven headless by
+# puppeteer-core from the npm registry (scripts/web-test.sh).
+WEB_TEST_PACKAGES=(chromium nodejs)
+
+# npm comes with some builds of nodejs and is a package of its own in others.
+ensure_npm() {
+  command -v npm >/dev/null && return 0
+  ensure_packages npm
+}

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <string>
 
 #include "formats/file_limits.h"
@@ -66,10 +67,14 @@ EMSCRIPTEN_KEEPALIVE int BrommelLoad(const char* DataDir) {
   return 0;
 }
 
-EMSCRIPTEN_KEEPALIVE const char* BrommelLoadError() { return LoadError.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* BrommelLoadError() {
+  return LoadError.c_str();
+}
 
 // Shows the second load screen, which stays until the viewer starts.
-EMSCRIPTEN_KEEPALIVE void BrommelShowHold() { Page.PresentFrame(); }
+EMSCRIPTEN_KEEPALIVE void BrommelShowHold() {
+  Page.PresentFrame();
+}
 
 // The hold's end, the music start and time zero; AtMs > 0 starts the timeline
 // that far in (the page starts the music there too).
@@ -79,7 +84,9 @@ EMSCRIPTEN_KEEPALIVE void BrommelStart(std::int32_t AtMs) {
 }
 
 // One frame of the running demo at the page's clock.
-EMSCRIPTEN_KEEPALIVE void BrommelFrame() { RunFrame(Page.TickCount()); }
+EMSCRIPTEN_KEEPALIVE void BrommelFrame() {
+  RunFrame(Page.TickCount());
+}
 
 // The frame at Elapsed = Ms on the capture tool's terms: the music started at
 // clock value 0 and nothing else changed since the last frame drawn.
@@ -88,6 +95,8 @@ EMSCRIPTEN_KEEPALIVE void BrommelDrawAt(std::int32_t Ms) {
   RunFrame(static_cast<std::uint32_t>(Ms));
 }
 
-EMSCRIPTEN_KEEPALIVE int BrommelSceneAt(std::int32_t Ms) { return SceneAt(Ms); }
+EMSCRIPTEN_KEEPALIVE int BrommelSceneAt(std::int32_t Ms) {
+  return SceneAt(Ms);
+}
 
 }  // extern "C"

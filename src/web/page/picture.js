@@ -41,6 +41,8 @@ export class Picture {
     style.left = `${place.left / density}px`;
     style.top = `${place.top / density}px`;
     this.canvas.dataset.scale = String(place.scale);
+    // One frame pixel in CSS pixels, for what the page places over the picture.
+    document.documentElement.style.setProperty('--frame-pixel', `${place.scale / density}px`);
   }
 
   watchDensity() {

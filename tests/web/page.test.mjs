@@ -15,7 +15,7 @@ import {after, before, describe, test} from 'node:test';
 import {promisify} from 'node:util';
 
 import {launchBrowser} from './browser.mjs';
-import {startServer} from './server.mjs';
+import {startServer} from '../../scripts/web-server.mjs';
 
 const run = promisify(execFile);
 const WebDir = path.resolve(process.env.BROMMEL_WEB_DIR ?? '../../build/web');
@@ -192,6 +192,10 @@ describe('the page', () => {
     ];
     for (const c of cases) {
       await page.setViewport({width: c.width, height: c.height});
+      // The resize event comes before the next animation frame's callbacks.
+      await page.waitForFunction((w, h) => innerWidth === w && innerHeight === h, {},
+                                 c.width, c.height);
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
       const box = await page.$eval('#picture', (canvas) => {
         const r = canvas.getBoundingClientRect();
         return {x: r.x, y: r.y, width: r.width, height: r.height};

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "effects/filters.h"
-#include "scenes/flight.h"
+#include "effects/filters_reference.h"
 #include "state/frame.h"
 #include "state/simd_level.h"
 
@@ -38,8 +38,8 @@ void BM_SubtractThenAddPictures(benchmark::State& State) {
   if (!SelectForm(State)) return;
   for (auto _ : State) {
     if (State.range(0) == 0) {
-      SubtractPictureReference(Cut, ScreenWidth, ScreenHeight, ScreenWidth, 0, 0);
-      AddPictureReference(Added, ScreenWidth, ScreenHeight, ScreenWidth, 0, 0);
+      reference::SubtractPicture(Cut, ScreenWidth, ScreenHeight, ScreenWidth, 0, 0);
+      reference::AddPicture(Added, ScreenWidth, ScreenHeight, ScreenWidth, 0, 0);
     } else {
       SubtractThenAddPictures(Cut, Added);
     }
@@ -53,7 +53,8 @@ void BM_AddStrip(benchmark::State& State) {
   if (!SelectForm(State)) return;
   for (auto _ : State) {
     if (State.range(0) == 0) {
-      AddPictureReference(Added, StripWidth, ScreenHeight, StripWidth, ScreenWidth - StripWidth, 0);
+      reference::AddPicture(Added, StripWidth, ScreenHeight, StripWidth, ScreenWidth - StripWidth,
+                            0);
     } else {
       AddPicture(Added, StripWidth, ScreenHeight, StripWidth, ScreenWidth - StripWidth, 0);
     }

@@ -216,13 +216,13 @@ FillerTriangle RandomFillerTriangle(Random& R) {
 void FillModel(const FillerTriangle& T, const ModelTexture& Texture, bool Reference) {
   const auto& [A, B, C] = T.C;
   (Reference ? reference::FillTexturedTriangle : FillTexturedTriangle)(
-      A.X, A.Y, B.X, B.Y, C.X, C.Y, A.W, B.W, C.W, A.U, A.V, B.U, B.V, C.U, C.V, Texture);
+      {{{A.X, A.Y, A.W, A.U, A.V}, {B.X, B.Y, B.W, B.U, B.V}, {C.X, C.Y, C.W, C.U, C.V}}}, Texture);
 }
 
 void FillSky(const FillerTriangle& T, bool Reference) {
   const auto& [A, B, C] = T.C;
-  (Reference ? reference::FillSkyTriangle : FillSkyTriangle)(A.X, A.Y, B.X, B.Y, C.X, C.Y, A.U, A.V,
-                                                             B.U, B.V, C.U, C.V);
+  (Reference ? reference::FillSkyTriangle : FillSkyTriangle)(
+      {{{A.X, A.Y, A.U, A.V}, {B.X, B.Y, B.U, B.V}, {C.X, C.Y, C.U, C.V}}});
 }
 
 ModelTexture& TestTexture() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -361,14 +362,15 @@ std::string PlanLeavesFrame(const WarpPlan& Plan) {
 }
 
 // WarpBlend(Amount) against the table walk on one random frame, through the
-// plan of PrepareWarpTables when Prepared, else walking the tables in windows.
+// plan of PrepareWarpTables when Prepared, else (tables changed since the
+// plan) by the walk itself.
 std::string CompareWarpBlend(std::int32_t Amount, unsigned FrameSeed, bool Prepared,
                              FrameKind Kind = FrameKind::Random) {
   if (WarpPlanIsCurrent() != Prepared) return "the plan is not used as it should be";
   FillTestFrame(Kind, FrameSeed);
   const std::string mismatch =
       CompareFilters([&] { reference::WarpBlend(Amount); }, [&] { WarpBlend(Amount); });
-  return mismatch.empty() ? mismatch : (Prepared ? "plan, " : "windows, ") + mismatch;
+  return mismatch.empty() ? mismatch : (Prepared ? "plan, " : "no plan, ") + mismatch;
 }
 
 TEST(FastFilters, WarpBlendMatchesOnHazardousTables) {
@@ -453,6 +455,89 @@ TEST(FastFilters, WarpBlendMatchesOnTheContentPackTable) {
 #else
   GTEST_SKIP() << "built without the content pack";
 #endif
+}
+
+// ------------------------------------------------------------ overlays
+
+// Random words; about a quarter of them 0 and a quarter made of the bytes
+// 0, 1, 254 and 255 only.
+Pixel RandomPixel(std::mt19937& Random) {
+  const std::uint32_t r = Random();
+  switch (r & 3) {
+    case 0:
+      return 0;
+    case 1: {
+      Pixel p = 0;
+      for (int b = 0; b < 4; ++b) {
+        const std::uint32_t pick = (r >> (2 + 2 * b)) & 3;
+        p |= (pick < 2 ? pick : 252 + pick) << (8 * b);
+      }
+      return p;
+    }
+    default:
+      return Random();
+  }
+}
+
+void FillRandom(std::span<Pixel> Pixels, std::mt19937& Random) {
+  for (Pixel& p : Pixels) p = RandomPixel(Random);
+}
+
+FramePixels PictureA, PictureB;
+
+TEST(FastOverlays, PicturesMatchTheReferenceInEveryWindow) {
+  struct Window {
+    const char* Name;
+    int Width, Height, Pitch, Left, Top;
+  };
+  const Window windows[] = {
+      {"whole screen", 512, 384, 512, 0, 0},
+      {"text line", 512, 24, 512, 0, 360},
+      {"right strip", 128, 384, 128, 384, 0},
+      {"odd window with a wider pitch", 13, 7, 21, 3, 5},
+      {"three pixels at the last column", 3, 2, 3, 509, 382},
+  };
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    std::mt19937 random(seed);
+    FillRandom(FrameBuffer, random);
+    FillRandom(PictureA, random);
+    for (const Window& w : windows) {
+      const auto run = [&](auto Overlay) {
+        return [&, Overlay] { Overlay(PictureA, w.Width, w.Height, w.Pitch, w.Left, w.Top); };
+      };
+      EXPECT_EQ(CompareFilters(run(reference::AddPicture), run(AddPicture)), "")
+          << "add, " << w.Name << ", seed " << seed;
+    }
+  }
+}
+
+TEST(FastOverlays, SubtractThenAddMatchesTheTwoPasses) {
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    std::mt19937 random(seed);
+    FillRandom(FrameBuffer, random);
+    FillRandom(PictureA, random);
+    FillRandom(PictureB, random);
+    EXPECT_EQ(CompareFilters(
+                  [] {
+                    reference::SubtractPicture(PictureA, ScreenWidth, ScreenHeight, ScreenWidth, 0,
+                                               0);
+                    reference::AddPicture(PictureB, ScreenWidth, ScreenHeight, ScreenWidth, 0, 0);
+                  },
+                  [] { SubtractThenAddPictures(PictureA, PictureB); }),
+              "")
+        << "seed " << seed;
+  }
+}
+
+TEST(FastOverlays, InvertFrameMatches) {
+  std::mt19937 random(7);
+  FillRandom(FrameBuffer, random);
+  EXPECT_EQ(CompareFilters(reference::InvertFrame, InvertFrame), "") << "seed 7";
+}
+
+TEST(FastOverlays, WindowOutsideTheScreenIsRefused) {
+  EXPECT_THROW(AddPicture(PictureA, 8, 8, 8, 508, 0), std::out_of_range);
+  EXPECT_THROW(reference::SubtractPicture(PictureA, 8, 8, 8, 0, 380), std::out_of_range);
 }
 
 }  // namespace

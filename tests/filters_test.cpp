@@ -15,6 +15,7 @@
 
 #include "state/frame.h"
 #include "state/warp.h"
+#include "support/simd_levels.h"
 
 namespace brommel {
 namespace {
@@ -191,10 +192,7 @@ TEST(SoftenFrame, WhitePixelFeedsOnlyItsLeftAndUpperNeighbours) {
       expected[i] = (expected[i] & 0xFF000000u) | value * 0x010101u;
     }
     SoftenFrame();
-    for (int i = 0; i < ScreenPixels; ++i) {
-      ASSERT_EQ(FrameBuffer[i], expected[i])
-          << "pixel (" << i % ScreenWidth << ", " << i / ScreenWidth << ")";
-    }
+    ASSERT_EQ(testing::FirstDifferentPixel(FrameBuffer, expected), "");
   }
 }
 

@@ -85,12 +85,13 @@ struct Corner {
 };
 
 void FillSky(const Corner& A, const Corner& B, const Corner& C) {
-  FillSkyTriangle(A.X, A.Y, B.X, B.Y, C.X, C.Y, A.U, A.V, B.U, B.V, C.U, C.V);
+  FillSkyTriangle({{{A.X, A.Y, A.U, A.V}, {B.X, B.Y, B.U, B.V}, {C.X, C.Y, C.U, C.V}}});
 }
 
 void FillModel(const Corner& A, const Corner& B, const Corner& C) {
-  FillTexturedTriangle(A.X, A.Y, B.X, B.Y, C.X, C.Y, A.W, B.W, C.W, A.U, A.V, B.U, B.V, C.U, C.V,
-                       IndexTexture());
+  FillTexturedTriangle(
+      {{{A.X, A.Y, A.W, A.U, A.V}, {B.X, B.Y, B.W, B.U, B.V}, {C.X, C.Y, C.W, C.U, C.V}}},
+      IndexTexture());
 }
 
 using Filler = void (*)(const Corner&, const Corner&, const Corner&);

@@ -260,11 +260,8 @@ TEST(Scene0, FastColumnPassMatchesTheReference) {
     const FramePixels expected = FrameBuffer;
     FrameBuffer = start;
     StreakAndDarkenColumns(bar);
-    for (int i = 0; i < ScreenPixels; ++i) {
-      ASSERT_EQ(FrameBuffer[i], expected[i])
-          << "BarX " << bar << " content seed " << seed << " at (" << i % ScreenWidth << ", "
-          << i / ScreenWidth << ")";
-    }
+    ASSERT_EQ(testing::FirstDifferentPixel(FrameBuffer, expected), "")
+        << "BarX " << bar << " content seed " << seed;
   }
 }
 
@@ -274,10 +271,7 @@ TEST_F(Scene0Test, FastFrameMatchesTheReferenceFrame) {
     RenderScene0Reference(t);
     const FramePixels expected = FrameBuffer;
     RenderScene0(t);
-    for (int i = 0; i < ScreenPixels; ++i) {
-      ASSERT_EQ(FrameBuffer[i], expected[i])
-          << "T " << t << " at (" << i % ScreenWidth << ", " << i / ScreenWidth << ")";
-    }
+    ASSERT_EQ(testing::FirstDifferentPixel(FrameBuffer, expected), "") << "T " << t;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "state/mesh.h"
 #include "state/pictures.h"
 #include "state/warp.h"
+#include "support/simd_levels.h"
 
 namespace brommel {
 namespace {
@@ -122,10 +123,7 @@ TEST_F(Scene1Test, FastFrameMatchesTheReferenceFrame) {
     RenderScene1Reference(t);
     const FramePixels expected = FrameBuffer;
     RenderScene1(t);
-    for (int i = 0; i < ScreenPixels; ++i) {
-      ASSERT_EQ(FrameBuffer[i], expected[i])
-          << "T " << t << " at (" << i % ScreenWidth << ", " << i / ScreenWidth << ")";
-    }
+    ASSERT_EQ(testing::FirstDifferentPixel(FrameBuffer, expected), "") << "T " << t;
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "state/frame.h"
 #include "state/pictures.h"
+#include "support/simd_levels.h"
 
 namespace brommel {
 namespace {
@@ -114,11 +115,8 @@ TEST_F(Scene4Test, FastFrameMatchesTheReferenceFrame) {
     RenderScene4Reference(t);
     const FramePixels expected = FrameBuffer;
     RenderScene4(t);
-    for (int i = 0; i < ScreenPixels; ++i) {
-      ASSERT_EQ(FrameBuffer[i], expected[i])
-          << "T " << t << " weight " << ComputeCrossFade(t).Weight << " at (" << i % ScreenWidth
-          << ", " << i / ScreenWidth << ")";
-    }
+    ASSERT_EQ(testing::FirstDifferentPixel(FrameBuffer, expected), "")
+        << "T " << t << " weight " << ComputeCrossFade(t).Weight;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "state/particles.h"
 #include "state/pictures.h"
 #include "state/run_state.h"
+#include "support/simd_levels.h"
 
 namespace brommel {
 namespace {
@@ -240,10 +241,7 @@ TEST_F(Scene5Test, FastFrameMatchesTheReferenceFrame) {
     RenderScene5Reference(t);
     const FramePixels expected = FrameBuffer;
     RenderScene5(t);
-    for (int i = 0; i < ScreenPixels; ++i) {
-      ASSERT_EQ(FrameBuffer[i], expected[i])
-          << "T " << t << " at (" << i % ScreenWidth << ", " << i / ScreenWidth << ")";
-    }
+    ASSERT_EQ(testing::FirstDifferentPixel(FrameBuffer, expected), "") << "T " << t;
   }
 }
 

@@ -23,14 +23,5 @@ TEST(State, InitGlobalsSetsTheEngineStartValues) {
   EXPECT_EQ(ScreenCentreY, 192);
 }
 
-TEST(State, BuffersHaveTheirFixedSizes) {
-  EXPECT_EQ(sizeof(FrameBuffer), 512u * 384 * 4);
-  EXPECT_EQ(sizeof(StagingImage), 1281u * 1281 * 4);
-  EXPECT_EQ(sizeof(Scene2Texture), 1300u * 1300 * 4);
-  EXPECT_EQ(sizeof(Scene4Frames), 6u * 296 * 384 * 4);
-  EXPECT_EQ(sizeof(MusicData), 10'000'000u);
-  EXPECT_EQ(sizeof(TriangleList), 832004u);
-}
-
 }  // namespace
 }  // namespace brommel

@@ -2,7 +2,7 @@
 // x86-64) and, at the AVX2 level and above, AVX2 (filters_avx2.cpp). Every path
 // gives exactly the bits of the plain loops in filters_reference.cpp.
 // WarpBlend follows the plan made by PrepareWarpTables while it is current,
-// and otherwise walks the tables in windows of consecutive entries.
+// and otherwise takes the plain walk in table order.
 #include "effects/filters.h"
 
 #include <emmintrin.h>
@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 
 #include "effects/filters_reference.h"
 #include "effects/filters_simd.h"
@@ -151,66 +152,6 @@ void SmearBandLeft(int Y0, StepWeights W) {
   }
 }
 
-// WarpBlend in windows of four consecutive entries. A window is done as one
-// vector step, all reads before all writes, when that cannot differ from the
-// table walk: every index lies in the frame and no entry reads a pixel (as
-// source or target) that an earlier entry of the window writes. Other windows
-// are walked entry by entry.
-constexpr int WarpWindow = 4;
-static_assert(WarpTableSize % WarpWindow == 0);
-
-inline __m128i LoadWarpEntries(const WarpTable& Table, int I) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Table.data() + I));
-}
-
-// Pixels of FrameBuffer at the indices of entries I..I+3 of Table.
-inline __m128i GatherFour(const WarpTable& Table, int I) {
-  return _mm_setr_epi32(
-      static_cast<int>(FrameBuffer[Table[I]]), static_cast<int>(FrameBuffer[Table[I + 1]]),
-      static_cast<int>(FrameBuffer[Table[I + 2]]), static_cast<int>(FrameBuffer[Table[I + 3]]));
-}
-
-// True when the window's targets are the run of pixels First..First+3 and
-// every source lies in the frame without reading a pixel of the run that an
-// earlier entry of the window writes: entry j may not read First..First+j-1.
-inline bool WarpWindowIsFreeRun(__m128i Targets, __m128i Sources, int First) {
-  if (static_cast<std::uint32_t>(First) > static_cast<std::uint32_t>(ScreenPixels - WarpWindow)) {
-    return false;
-  }
-  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-  const __m128i run = _mm_add_epi32(_mm_set1_epi32(First), lanes);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(Targets, run)) != 0xFFFF) return false;
-  // Unsigned (source - First) < j, through the sign flip.
-  const __m128i flip = _mm_set1_epi32(INT32_MIN);
-  const __m128i into_run =
-      _mm_cmplt_epi32(_mm_xor_si128(_mm_sub_epi32(Sources, _mm_set1_epi32(First)), flip),
-                      _mm_xor_si128(lanes, flip));
-  return _mm_movemask_epi8(_mm_andnot_si128(into_run, simd::IndicesInFrame(Sources))) == 0xFFFF;
-}
-
-// True when a window with targets anywhere may be done as one step: all
-// indices in the frame, and lane j's source and target differ from the
-// targets of lanes 0..j-1.
-inline bool WarpWindowIsIndependent(__m128i Targets, __m128i Sources) {
-  const __m128i inside =
-      _mm_and_si128(simd::IndicesInFrame(Targets), simd::IndicesInFrame(Sources));
-  __m128i bad = _mm_xor_si128(inside, _mm_set1_epi32(-1));
-  // Indices plus one are at least 1, so the zeros shifted into the low lanes
-  // match nothing: lane j is compared with the targets of lanes j-1..j-3.
-  const __m128i one = _mm_set1_epi32(1);
-  const __m128i targets = _mm_add_epi32(Targets, one), sources = _mm_add_epi32(Sources, one);
-  const __m128i earlier1 = _mm_slli_si128(targets, 4);
-  const __m128i earlier2 = _mm_slli_si128(targets, 8);
-  const __m128i earlier3 = _mm_slli_si128(targets, 12);
-  bad = _mm_or_si128(
-      bad, _mm_or_si128(_mm_cmpeq_epi32(earlier1, targets), _mm_cmpeq_epi32(earlier1, sources)));
-  bad = _mm_or_si128(
-      bad, _mm_or_si128(_mm_cmpeq_epi32(earlier2, targets), _mm_cmpeq_epi32(earlier2, sources)));
-  bad = _mm_or_si128(
-      bad, _mm_or_si128(_mm_cmpeq_epi32(earlier3, targets), _mm_cmpeq_epi32(earlier3, sources)));
-  return _mm_movemask_epi8(bad) == 0;
-}
-
 // Four target pixels blended towards their four sources.
 inline __m128i BlendFour(__m128i Targets, __m128i Sources, StepWeights W) {
   const __m128i zero = _mm_setzero_si128();
@@ -263,31 +204,6 @@ void SmearBothSse2(std::uint8_t Amount) {
     // next band starts; its rows are still in cache for the second pass.
     SmearBandRight(y, weights);
     SmearBandLeft(y, weights);
-  }
-}
-
-void WarpBlendSse2(std::uint32_t Amount) {
-  const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
-  for (int i = 0; i < WarpTableSize; i += WarpWindow) {
-    const __m128i target_indices = LoadWarpEntries(WarpTargets, i);
-    const __m128i source_indices = LoadWarpEntries(WarpSources, i);
-    const int first = WarpTargets[i];
-    if (WarpWindowIsFreeRun(target_indices, source_indices, first)) {
-      // The common layout: targets in pixel order, one load and one store.
-      StoreFour(first, BlendFour(LoadFour(first), GatherFour(WarpSources, i), weights));
-    } else if (WarpWindowIsIndependent(target_indices, source_indices)) {
-      const __m128i blended =
-          BlendFour(GatherFour(WarpTargets, i), GatherFour(WarpSources, i), weights);
-      FrameBuffer[WarpTargets[i]] = static_cast<Pixel>(_mm_cvtsi128_si32(blended));
-      FrameBuffer[WarpTargets[i + 1]] =
-          static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 1)));
-      FrameBuffer[WarpTargets[i + 2]] =
-          static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 2)));
-      FrameBuffer[WarpTargets[i + 3]] =
-          static_cast<Pixel>(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 3)));
-    } else {
-      simd::WarpEntriesOneByOne(i, i + WarpWindow, weights);
-    }
   }
 }
 
@@ -436,7 +352,39 @@ bool UseAvx2() {
   return SimdAtLeast(SimdLevel::Avx2);
 }
 
+// One picture row added onto one frame row of the same length, four pixels
+// at a time, the last few one by one.
+void AddPictureRowSse2(std::span<Pixel> Target, std::span<const Pixel> Source) {
+  std::size_t x = 0;
+  for (; x + 4 <= Target.size(); x += 4) {
+    auto* frame = reinterpret_cast<__m128i*>(&Target[x]);
+    const __m128i picture = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Source[x]));
+    _mm_storeu_si128(frame, _mm_adds_epu8(_mm_loadu_si128(frame), picture));
+  }
+  for (; x < Target.size(); ++x) Target[x] = AddSaturated(Target[x], Source[x]);
+}
+
+void SubtractThenAddSse2(const FramePixels& Cut, const FramePixels& Added) {
+  for (int i = 0; i < ScreenPixels; i += 4) {
+    const __m128i cut = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Cut[i]));
+    const __m128i added = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Added[i]));
+    StoreFour(i, _mm_adds_epu8(_mm_subs_epu8(LoadFour(i), cut), added));
+  }
+}
+
 }  // namespace
+
+namespace simd {
+
+void CheckOverlayWindow(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
+                        int Top) {
+  const bool fits = Width > 0 && Height > 0 && Pitch >= Width && Left >= 0 && Top >= 0 &&
+                    Left + Width <= ScreenWidth && Top + Height <= ScreenHeight &&
+                    static_cast<std::size_t>(Height - 1) * Pitch + Width <= Picture.size();
+  if (!fits) throw std::out_of_range("picture overlay outside its buffers");
+}
+
+}  // namespace simd
 
 void PrepareWarpTables() {
   MakeWarpPlan();
@@ -479,18 +427,43 @@ void WarpBlend(std::int32_t Amount) {
     // Outside 0..256 the weights wrap around in 32 bits, which the 16-bit
     // lanes of the vector steps cannot follow; no scene asks for it.
     reference::WarpBlend(Amount);
-  } else if (WarpPlanIsCurrent()) {
-    const auto amount = static_cast<std::uint32_t>(Amount);
-    if (UseAvx2()) {
-      avx2::RunWarpPlan(CurrentWarpPlan(), amount);
-    } else {
-      RunWarpPlanSse2(CurrentWarpPlan(), amount);
-    }
+  } else if (!WarpPlanIsCurrent()) {
+    // Tables changed since the plan was made (never after loading).
+    reference::WarpBlend(Amount);
   } else if (UseAvx2()) {
-    avx2::WarpBlend(static_cast<std::uint32_t>(Amount));
+    avx2::RunWarpPlan(CurrentWarpPlan(), static_cast<std::uint32_t>(Amount));
   } else {
-    WarpBlendSse2(static_cast<std::uint32_t>(Amount));
+    RunWarpPlanSse2(CurrentWarpPlan(), static_cast<std::uint32_t>(Amount));
   }
+}
+
+void AddPicture(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
+                int Top) {
+  simd::CheckOverlayWindow(Picture, Width, Height, Pitch, Left, Top);
+  const bool wide = UseAvx2();
+  for (int y = 0; y < Height; ++y) {
+    const auto source = Picture.subspan(static_cast<std::size_t>(y) * Pitch, Width);
+    const auto target =
+        std::span<Pixel>(FrameBuffer).subspan((Top + y) * ScreenWidth + Left, Width);
+    if (wide) {
+      avx2::AddPictureRow(target, source);
+    } else {
+      AddPictureRowSse2(target, source);
+    }
+  }
+}
+
+void SubtractThenAddPictures(const FramePixels& Cut, const FramePixels& Added) {
+  if (UseAvx2()) {
+    avx2::SubtractThenAddPictures(Cut, Added);
+  } else {
+    SubtractThenAddSse2(Cut, Added);
+  }
+}
+
+void InvertFrame() {
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  for (int i = 0; i < ScreenPixels; i += 4) StoreFour(i, _mm_xor_si128(LoadFour(i), colour));
 }
 
 }  // namespace brommel

@@ -1,7 +1,6 @@
 // The frame filters with 256-bit AVX2 vectors: eight pixels per step, four
-// rows per smear register, windows of eight warp entries, or eight lanes of a
-// warp plan step. Each function carries its own target attribute, so the
-// rest of the build stays x86-64.
+// rows per smear register, or eight lanes of a warp plan step. Each function carries its own target
+// attribute, so the rest of the build stays x86-64.
 #include <immintrin.h>
 
 #include <array>
@@ -9,6 +8,7 @@
 #include <span>
 
 #include "effects/filters_simd.h"
+#include "effects/pixel_ops.h"
 #include "state/frame.h"
 #include "state/warp.h"
 
@@ -170,70 +170,6 @@ BROMMEL_AVX2 void SmearBandLeft(int Y0, StepWeights W) {
   }
 }
 
-// WarpBlend in windows of up to eight consecutive entries. The lanes 0..h-1
-// before the window's first "bad" lane h are done as one vector step, all
-// reads before all writes, which cannot differ from the table walk: their
-// indices lie in the frame and none reads a pixel (as source or target) that
-// an earlier lane writes. Lane h then starts the next window. A window whose
-// good lanes are too few to pay for a step is walked entry by entry.
-constexpr int WarpWindow = 8;
-constexpr int MinWarpStep = 4;  // good lanes below this: walk the window
-static_assert(WarpTableSize % WarpWindow == 0);
-
-BROMMEL_AVX2 inline __m256i LoadWarpEntries(const WarpTable& Table, int I) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Table.data() + I));
-}
-
-// Lanes whose index lies in 0..ScreenPixels-1 set to all ones; the sign flip
-// makes the signed compare unsigned, so a negative index counts as huge.
-BROMMEL_AVX2 inline __m256i IndicesInFrame(__m256i Indices) {
-  return _mm256_cmpgt_epi32(_mm256_set1_epi32(ScreenPixels ^ INT32_MIN),
-                            _mm256_xor_si256(Indices, _mm256_set1_epi32(INT32_MIN)));
-}
-
-// The number of lanes before the first lane set in Bad (8 when none is).
-BROMMEL_AVX2 inline int GoodLanes(__m256i Bad) {
-  const auto mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(Bad)));
-  return __builtin_ctz(mask | 1u << WarpWindow);
-}
-
-// For r = 1..7: lane j of the permutation brings lane j - r, and the mask
-// clears the lanes j < r that have no entry r places before them.
-struct EarlierLanes {
-  __m256i permutation;
-  __m256i mask;
-};
-
-BROMMEL_AVX2 inline EarlierLanes MakeEarlierLanes(int R) {
-  alignas(32) int permutation[WarpWindow], mask[WarpWindow];
-  for (int j = 0; j < WarpWindow; ++j) {
-    permutation[j] = (j - R) & (WarpWindow - 1);
-    mask[j] = j >= R ? -1 : 0;
-  }
-  return {_mm256_load_si256(reinterpret_cast<const __m256i*>(permutation)),
-          _mm256_load_si256(reinterpret_cast<const __m256i*>(mask))};
-}
-
-// Bad lanes of a window whose targets are any pixels: an index outside the
-// frame, or a source or target equal to the target of an earlier lane.
-BROMMEL_AVX2 inline __m256i ScatteredWindowBadLanes(__m256i Targets, __m256i Sources,
-                                                    const EarlierLanes (&Earlier)[WarpWindow - 1]) {
-  const __m256i inside = _mm256_and_si256(IndicesInFrame(Targets), IndicesInFrame(Sources));
-  __m256i bad = _mm256_xor_si256(inside, _mm256_set1_epi32(-1));
-  // Indices plus one are at least 1, so the cleared lanes match nothing.
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i targets = _mm256_add_epi32(Targets, one);
-  const __m256i sources = _mm256_add_epi32(Sources, one);
-  for (const EarlierLanes& e : Earlier) {
-    const __m256i earlier =
-        _mm256_and_si256(_mm256_permutevar8x32_epi32(targets, e.permutation), e.mask);
-    bad = _mm256_or_si256(bad, _mm256_or_si256(_mm256_cmpeq_epi32(earlier, targets),
-                                               _mm256_cmpeq_epi32(earlier, sources)));
-  }
-  return bad;
-}
-
-// Eight target pixels blended towards their eight sources.
 BROMMEL_AVX2 inline __m256i BlendEight(__m256i Targets, __m256i Sources, StepWeights W) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i low =
@@ -408,68 +344,6 @@ BROMMEL_AVX2 void SmearBoth(std::uint8_t Amount) {
   }
 }
 
-BROMMEL_AVX2 void WarpBlend(std::uint32_t Amount) {
-  const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
-  const simd::StepWeights one_by_one = simd::MakeStepWeights(256u - Amount, Amount);
-  EarlierLanes earlier[WarpWindow - 1];
-  for (int r = 1; r < WarpWindow; ++r) earlier[r - 1] = MakeEarlierLanes(r);
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i flip = _mm256_set1_epi32(INT32_MIN);
-  const auto* frame = reinterpret_cast<const int*>(FrameBuffer.data());
-  alignas(32) Pixel blended[WarpWindow];
-  int i = 0;
-  while (i <= WarpTableSize - WarpWindow) {
-    const __m256i target_indices = LoadWarpEntries(WarpTargets, i);
-    const __m256i source_indices = LoadWarpEntries(WarpSources, i);
-    const int first = WarpTargets[i];
-    const bool run = static_cast<std::uint32_t>(first) <=
-                         static_cast<std::uint32_t>(ScreenPixels - WarpWindow) &&
-                     _mm256_movemask_epi8(_mm256_cmpeq_epi32(
-                         target_indices, _mm256_add_epi32(_mm256_set1_epi32(first), lanes))) == -1;
-    __m256i bad;
-    if (run) {
-      // Targets are the pixels first..first+7 in order: lane j is bad when
-      // its source is outside the frame or one of first..first+j-1.
-      const __m256i into_run = _mm256_cmpgt_epi32(
-          _mm256_xor_si256(lanes, flip),
-          _mm256_xor_si256(_mm256_sub_epi32(source_indices, _mm256_set1_epi32(first)), flip));
-      bad = _mm256_or_si256(
-          into_run, _mm256_xor_si256(IndicesInFrame(source_indices), _mm256_set1_epi32(-1)));
-    } else {
-      bad = ScatteredWindowBadLanes(target_indices, source_indices, earlier);
-    }
-    const int good = GoodLanes(bad);
-    if (good < MinWarpStep) {
-      simd::WarpEntriesOneByOne(i, i + WarpWindow, one_by_one);
-      i += WarpWindow;
-      continue;
-    }
-    // Bad lanes gather pixel 0 instead of an index that may lie outside.
-    const __m256i sources =
-        _mm256_i32gather_epi32(frame, _mm256_andnot_si256(bad, source_indices), 4);
-    if (run) {
-      const __m256i result = BlendEight(LoadEight(first), sources, weights);
-      if (good == WarpWindow) {
-        // The common case steps by a constant, so the next window's loads
-        // need not wait for this window's checks.
-        StoreEight(first, result);
-        i += WarpWindow;
-        continue;
-      }
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(FrameBuffer.data() + first),
-                             _mm256_cmpgt_epi32(_mm256_set1_epi32(good), lanes), result);
-    } else {
-      const __m256i targets =
-          _mm256_i32gather_epi32(frame, _mm256_andnot_si256(bad, target_indices), 4);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(blended),
-                         BlendEight(targets, sources, weights));
-      for (int k = 0; k < good; ++k) FrameBuffer[WarpTargets[i + k]] = blended[k];
-    }
-    i += good;
-  }
-  simd::WarpEntriesOneByOne(i, WarpTableSize, one_by_one);
-}
-
 BROMMEL_AVX2 void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount) {
   static_assert(WarpBlockWidth == 8);
   const StepWeights weights = MakeStepWeights(256u - Amount, Amount);
@@ -511,6 +385,30 @@ BROMMEL_AVX2 void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount) {
     }
     simd::WarpPairsOneByOne(Plan, pair, step.PairsEnd, one_by_one);
     pair = step.PairsEnd;
+  }
+}
+
+BROMMEL_AVX2 void AddPictureRow(std::span<Pixel> Target, std::span<const Pixel> Source) {
+  std::size_t x = 0;
+  for (; x + 8 <= Target.size(); x += 8) {
+    auto* frame = reinterpret_cast<__m256i*>(&Target[x]);
+    const __m256i picture = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&Source[x]));
+    _mm256_storeu_si256(frame, _mm256_adds_epu8(_mm256_loadu_si256(frame), picture));
+  }
+  for (; x + 4 <= Target.size(); x += 4) {
+    auto* frame = reinterpret_cast<__m128i*>(&Target[x]);
+    const __m128i picture = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Source[x]));
+    _mm_storeu_si128(frame, _mm_adds_epu8(_mm_loadu_si128(frame), picture));
+  }
+  for (; x < Target.size(); ++x) Target[x] = AddSaturated(Target[x], Source[x]);
+}
+
+BROMMEL_AVX2 void SubtractThenAddPictures(const FramePixels& Cut, const FramePixels& Added) {
+  static_assert(ScreenPixels % 8 == 0);
+  for (int i = 0; i < ScreenPixels; i += 8) {
+    const __m256i cut = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&Cut[i]));
+    const __m256i added = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&Added[i]));
+    StoreEight(i, _mm256_adds_epu8(_mm256_subs_epu8(LoadEight(i), cut), added));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 
+#include "effects/filters_simd.h"
 #include "effects/pixel_ops.h"
 #include "state/frame.h"
 #include "state/warp.h"
@@ -46,6 +47,20 @@ inline std::span<Pixel, ScreenWidth> FrameRow(int Y) {
 
 // SoftenFrame rewrites every pixel that has one below it: all rows but the last.
 constexpr int SoftenedPixels = ScreenPixels - ScreenWidth;
+
+template <typename Combine>
+void CombinePicture(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
+                    int Top, Combine combine) {
+  simd::CheckOverlayWindow(Picture, Width, Height, Pitch, Left, Top);
+  for (int y = 0; y < Height; ++y) {
+    const Pixel* source = Picture.data() + static_cast<std::size_t>(y) * Pitch;
+    Pixel* target = FrameBuffer.data() + (Top + y) * ScreenWidth + Left;
+    for (int x = 0; x < Width; ++x) {
+      const Pixel p = source[x];
+      if (p != 0) target[x] = combine(target[x], p);
+    }
+  }
+}
 
 }  // namespace
 
@@ -113,6 +128,20 @@ void WarpBlend(std::int32_t Amount) {
     }
     FrameBuffer[t] = BlendColour(FrameBuffer[t], target, FrameBuffer[s], source);
   }
+}
+
+void AddPicture(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
+                int Top) {
+  CombinePicture(Picture, Width, Height, Pitch, Left, Top, AddSaturated);
+}
+
+void SubtractPicture(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
+                     int Top) {
+  CombinePicture(Picture, Width, Height, Pitch, Left, Top, SubSaturated);
+}
+
+void InvertFrame() {
+  for (Pixel& p : FrameBuffer) p ^= 0x00FFFFFFu;
 }
 
 }  // namespace brommel::reference

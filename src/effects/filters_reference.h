@@ -1,9 +1,12 @@
-// Plain versions of the seven frame filters: one straight loop each, in the
-// traversal order that defines the filter's result. The fast versions in
+// Plain versions of the frame filters and overlays: one straight loop each,
+// in the traversal order that defines the filter's result. The fast versions in
 // filters.cpp must match these bit for bit; tests and benchmarks compare them.
 #pragma once
 
 #include <cstdint>
+#include <span>
+
+#include "state/frame.h"
 
 namespace brommel::reference {
 
@@ -14,5 +17,12 @@ void SmearRight(std::uint8_t Amount);
 void SmearBoth(std::uint8_t Amount);
 void SoftenFrame();
 void WarpBlend(std::int32_t Amount);
+void AddPicture(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
+                int Top);
+// The saturating subtract of a picture, pixel by pixel, the first half of
+// SubtractThenAddPictures.
+void SubtractPicture(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
+                     int Top);
+void InvertFrame();
 
 }  // namespace brommel::reference

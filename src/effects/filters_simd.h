@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <span>
 
 #include "effects/warp_plan.h"
 #include "state/frame.h"
@@ -45,14 +46,6 @@ inline __m128i WeighLanes(__m128i Own, __m128i Other, StepWeights W) {
                         8);
 }
 
-// Lanes whose 32-bit index lies in 0..ScreenPixels-1 set to all ones. The
-// sign flip turns the signed compare into an unsigned one, so a negative
-// index counts as huge.
-inline __m128i IndicesInFrame(__m128i Indices) {
-  return _mm_cmplt_epi32(_mm_xor_si128(Indices, _mm_set1_epi32(INT32_MIN)),
-                         _mm_set1_epi32(ScreenPixels ^ INT32_MIN));
-}
-
 // Pixel T blended towards pixel S, both in the frame. Weights as made by
 // MakeStepWeights(256 - Amount, Amount).
 inline void BlendPixel(std::uint32_t T, std::uint32_t S, StepWeights W) {
@@ -64,20 +57,6 @@ inline void BlendPixel(std::uint32_t T, std::uint32_t S, StepWeights W) {
       static_cast<Pixel>(_mm_cvtsi128_si32(_mm_packus_epi16(WeighLanes(own, other, W), zero)));
 }
 
-// WarpBlend's walk over entries Begin..End-1 in table order, one pixel at a
-// time, skipping entries with an index outside the frame.
-inline void WarpEntriesOneByOne(int Begin, int End, StepWeights W) {
-  for (int i = Begin; i < End; ++i) {
-    const auto t = static_cast<std::uint32_t>(WarpTargets[i]);
-    const auto s = static_cast<std::uint32_t>(WarpSources[i]);
-    if (t >= static_cast<std::uint32_t>(ScreenPixels) ||
-        s >= static_cast<std::uint32_t>(ScreenPixels)) {
-      continue;
-    }
-    BlendPixel(t, s, W);
-  }
-}
-
 // Lone pairs Begin..End-1 of a warp plan, one pixel at a time.
 inline void WarpPairsOneByOne(const WarpPlan& Plan, int Begin, int End, StepWeights W) {
   for (int k = Begin; k < End; ++k) {
@@ -85,6 +64,11 @@ inline void WarpPairsOneByOne(const WarpPlan& Plan, int Begin, int End, StepWeig
                static_cast<std::uint32_t>(Plan.PairSources[k]), W);
   }
 }
+
+// Throws std::out_of_range unless the picture window lies inside the screen
+// and inside Picture.
+void CheckOverlayWindow(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
+                        int Top);
 
 }  // namespace simd
 
@@ -95,8 +79,9 @@ void BrightenFrame(std::uint32_t Colour);
 void SmearRight(std::uint8_t Amount);
 void SmearBoth(std::uint8_t Amount);
 void SoftenFrame();
-void WarpBlend(std::uint32_t Amount);                          // Amount 0..256
 void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount);  // Amount 0..256
+void AddPictureRow(std::span<Pixel> Target, std::span<const Pixel> Source);
+void SubtractThenAddPictures(const FramePixels& Cut, const FramePixels& Added);
 
 }  // namespace avx2
 

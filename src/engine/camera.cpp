@@ -3,12 +3,9 @@
 // stored value is the float nearest the extended-precision sum; it is computed
 // in double precision and checked against a bound on the difference, with the
 // extended formula taken only where a rounding boundary lies within it. The
-// corner loops are kernels (portable here, AVX2 corner by corner in
-// engine_avx2.cpp, eight triangles at a time in front_end_avx2.cpp and
-// transform_avx512.cpp).
+// corner loops are kernels: transform.cpp corner by corner, transform_avx2.cpp
+// and transform_avx512.cpp eight triangles at a time.
 #include "engine/camera.h"
-
-#include <emmintrin.h>
 
 #include <array>
 #include <cmath>
@@ -25,18 +22,6 @@ namespace {
 
 using formulas::Extended;
 using Matrix3 = std::array<std::array<float, 3>, 3>;
-
-// The position fields of one corner of a Triangle.
-struct CornerPosition {
-  float Triangle::*X;
-  float Triangle::*Y;
-  float Triangle::*Z;
-};
-constexpr std::array<CornerPosition, 3> Corners = {{
-    {&Triangle::X1, &Triangle::Y1, &Triangle::Z1},
-    {&Triangle::X2, &Triangle::Y2, &Triangle::Z2},
-    {&Triangle::X3, &Triangle::Y3, &Triangle::Z3},
-}};
 
 float RoundedCos(float Angle) {
   return static_cast<float>(cosl(Angle));
@@ -73,7 +58,7 @@ kernels::ViewTransform CurrentTransform(float Cx, float Cy, float Cz) {
       Largest = std::fmax(Largest, std::fabs(T.M[i][j]));
     }
   }
-  T.BoundScale = Largest * 0x1p-49;
+  T.BoundScale = Largest * certified::DoubleBound;
   T.Cx = Cx;
   T.Cy = Cy;
   T.Cz = Cz;
@@ -140,81 +125,5 @@ void TransformTriangles(const TriangleList& List) {
   if (Shared) SecondCore::Finish();
   ViewList.Count = List.Count;
 }
-
-namespace kernels {
-namespace {
-
-// x', y' and z' of one corner in double precision, each summed as the
-// extended formula sums it, (M0 dx + M1 dy) + M2 dz; false when any of them
-// is not certified.
-bool TurnCorner(const ViewTransform& View, const float* Corner, float (&Turned)[3]) {
-  const double Dx = static_cast<double>(Corner[0]) - View.Cx;
-  const double Dy = static_cast<double>(Corner[1]) - View.Cy;
-  const double Dz = static_cast<double>(Corner[2]) - View.Cz;
-  const __m128d Sum =
-      _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_setr_pd(View.M[0][0], View.M[1][0]), _mm_set1_pd(Dx)),
-                            _mm_mul_pd(_mm_setr_pd(View.M[0][1], View.M[1][1]), _mm_set1_pd(Dy))),
-                 _mm_mul_pd(_mm_setr_pd(View.M[0][2], View.M[1][2]), _mm_set1_pd(Dz)));
-  const double SumZ = (View.M[2][0] * Dx + View.M[2][1] * Dy) + View.M[2][2] * Dz;
-  const double Bound = View.BoundScale * (std::fabs(Dx) + std::fabs(Dy) + std::fabs(Dz));
-  const __m128 Low = _mm_cvtpd_ps(_mm_sub_pd(Sum, _mm_set1_pd(Bound)));
-  const __m128 High = _mm_cvtpd_ps(_mm_add_pd(Sum, _mm_set1_pd(Bound)));
-  const __m128 Same =
-      _mm_and_ps(_mm_cmpeq_ps(Low, High),
-                 _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Low), _mm_castps_si128(High))));
-  Turned[0] = _mm_cvtss_f32(Low);
-  Turned[1] = _mm_cvtss_f32(_mm_shuffle_ps(Low, Low, 1));
-  return certified::RoundToFloat(SumZ, Bound, Turned[2]) && (_mm_movemask_ps(Same) & 3) == 3;
-}
-
-}  // namespace
-
-void TurnCornerExtended(const ViewTransform& View, const float* Corner, float (&Turned)[3],
-                        bool DepthOnly) {
-  const Extended Dx = static_cast<Extended>(Corner[0]) - View.Cx;
-  const Extended Dy = static_cast<Extended>(Corner[1]) - View.Cy;
-  const Extended Dz = static_cast<Extended>(Corner[2]) - View.Cz;
-  Turned[2] = formulas::RotateRow(2, Dx, Dy, Dz);
-  if (DepthOnly && !(Turned[2] > 0.0f)) return;
-  Turned[0] = formulas::RotateRow(0, Dx, Dy, Dz);
-  Turned[1] = formulas::RotateRow(1, Dx, Dy, Dz);
-}
-
-void TransformModelPortable(const ViewTransform& View, std::span<const Triangle> Source,
-                            std::span<Triangle> Target) {
-  for (std::size_t i = 0; i < Source.size(); ++i) {
-    for (const CornerPosition& Corner : Corners) {
-      // The corner is read whole before it is written, so a list may be
-      // transformed in place.
-      float Turned[3];
-      if (!TurnCorner(View, &(Source[i].*Corner.X), Turned)) {
-        TurnCornerExtended(View, &(Source[i].*Corner.X), Turned, false);
-      }
-      Target[i].*Corner.X = Turned[0];
-      Target[i].*Corner.Y = Turned[1];
-      Target[i].*Corner.Z = Turned[2];
-    }
-  }
-}
-
-void TransformSkyPortable(const ViewTransform& View, std::span<const Triangle> Source,
-                          std::span<Triangle> Target) {
-  for (std::size_t i = 0; i < Source.size(); ++i) {
-    for (const CornerPosition& Corner : Corners) {
-      float Turned[3];
-      if (!TurnCorner(View, &(Source[i].*Corner.X), Turned)) {
-        TurnCornerExtended(View, &(Source[i].*Corner.X), Turned, true);
-      }
-      Target[i].*Corner.Z = Turned[2];
-      // A corner at z' <= 0 (or NaN) ends its triangle after writing its z':
-      // the rasteriser drops such a triangle at the near limit anyway.
-      if (!(Turned[2] > 0.0f)) break;
-      Target[i].*Corner.X = Turned[0];
-      Target[i].*Corner.Y = Turned[1];
-    }
-  }
-}
-
-}  // namespace kernels
 
 }  // namespace brommel

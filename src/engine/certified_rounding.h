@@ -12,6 +12,25 @@
 
 namespace brommel::certified {
 
+// ------------------------------------------------------------ named bounds
+
+// Integers below 2^24 in magnitude are exact floats, so one float operation on
+// them rounds once, as the extended operation rounded to a float does.
+constexpr std::int64_t FloatExactLimit = std::int64_t{1} << 24;
+// An integer below 2^29 in magnitude times a float is an exact double (29 + 24
+// bits), so its rounding to a float is the one rounding of the extended product.
+constexpr std::int64_t DoubleProductLimit = std::int64_t{1} << 29;
+// The relative bound of a double evaluation against the extended evaluation of
+// the same short formula: each term passes through at most four roundings, of
+// 2^-53 in double and 2^-64 in extended precision, so the two differ by less
+// than 2^-50.99 times the sum of the terms' magnitudes; 2^-49 leaves room for
+// the rounding of the check itself. Every double estimate of the engine that
+// is certified by a Bracket uses this factor.
+constexpr double DoubleBound = 0x1p-49;
+// The absolute slack RoundToInteger asks of its bound for the rounding of its
+// own comparison.
+constexpr double IntegerSlack = 0x1p-50;
+
 // The floats nearest to the two ends of [Estimate - Bound, Estimate + Bound].
 // Rounding is monotonic, so when they agree bit for bit every value in between
 // rounds to that float. Bound must also cover the rounding of Estimate -/+

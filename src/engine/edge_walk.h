@@ -1,10 +1,15 @@
 // Exact integer walk along a triangle edge (internal to the engine): the
 // point From + (Delta * t) div H, truncated toward zero, for t = T, T + 1, ...
 // as a quotient and remainder advanced row by row, identical to dividing
-// afresh on every row.
+// afresh on every row; and the row walk of a sorted triangle that the
+// portable fillers share.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+
+#include "engine/engine_kernels.h"
 
 namespace brommel {
 
@@ -64,5 +69,30 @@ class IntegerEdge {
   bool Negative = false;
   std::uint64_t Divisor = 1, StepQuotient = 0, StepRemainder = 0, Quotient = 0, Remainder = 0;
 };
+
+// 1's) and 1 to 2, each edge point the same as computed afresh per row.
+template <class Edge, class Corner, class SpanDrawer>
+void ScanRows(const std::array<Corner, 3>& C, kernels::RowBand Band, SpanDrawer DrawSpan) {
+  const std::int64_t First = std::max<std::int64_t>(C[0].Y, Band.Top);
+  const std::int64_t Last = std::min<std::int64_t>(C[2].Y, Band.Bottom);
+  Edge Long(C[0], C[2], First - C[0].Y);
+  std::int64_t Row = First;
+  if (Row <= C[1].Y) {
+    Edge Short(C[0], C[1], Row - C[0].Y);
+    for (const std::int64_t End = std::min(C[1].Y, Last); Row <= End; ++Row) {
+      DrawSpan(Row, Long, Short);
+      Long.Advance();
+      Short.Advance();
+    }
+  }
+  if (Row <= Last) {
+    Edge Short(C[1], C[2], Row - C[1].Y);
+    for (; Row <= Last; ++Row) {
+      DrawSpan(Row, Long, Short);
+      Long.Advance();
+      Short.Advance();
+    }
+  }
+}
 
 }  // namespace brommel

@@ -1,9 +1,10 @@
-// Inner loops of the fast engine (internal to it): the view transform of the
-// corners, the screening of the lists, the sky's texel walk and the model's
-// span, each in a portable version and an AVX2 version chosen at run time
-// (the transform also in an AVX-512 one). Every version writes exactly what
-// the plain engine writes; the vector ones hand whatever they cannot certify
-// to the portable code or the extended formulas.
+// The fast engine's kernels (internal to it), one table of them per SIMD
+// level: the view transform, the screening of the lists eight triangles at a
+// time, the sky filler and its texel walk, and the model filler. Each has a
+// portable form (transform.cpp, rasteriser.cpp, sky.cpp, model_fill.cpp) and
+// vector forms in files named for their instruction set (_avx2, _avx512).
+// Every form writes exactly what the plain engine writes; the vector ones hand
+// whatever they cannot certify to the portable code or the extended formulas.
 #pragma once
 
 #include <algorithm>
@@ -38,15 +39,6 @@ inline void MarkCovered(CoverageRow& Row, std::int64_t X) {
 inline bool IsCovered(const CoverageRow& Row, std::int64_t X) {
   return (Row[X >> 6] >> (X & 63)) & 1;
 }
-// Bits of the eight columns X..X+7 (columns past the row's end read as 0).
-inline std::uint32_t CoveredEight(const CoverageRow& Row, std::int64_t X) {
-  const std::int64_t Word = X >> 6, Shift = X & 63;
-  std::uint64_t Bits = Row[Word] >> Shift;
-  if (Shift > 56 && Word + 1 < static_cast<std::int64_t>(Row.size())) {
-    Bits |= Row[Word + 1] << (64 - Shift);
-  }
-  return static_cast<std::uint32_t>(Bits & 0xFF);
-}
 // Marks the columns X..X+7 whose bits are set in Bits (none past the row).
 // Without a branch: whether the eight straddle two words follows no
 // pattern. The spill into the next word is empty unless they do, and in
@@ -70,6 +62,9 @@ inline std::int64_t LastUncovered(const CoverageRow& Row, std::int64_t First, st
   return First - 1;
 }
 
+// The columns the model drew, row by row.
+using Coverage = std::array<CoverageRow, ScreenHeight>;
+
 // A sky walk starts below 2^16 and steps by less than 2^10, so that its
 // position stays below 2^20 over a span (at most 512 columns): R is then a
 // plain conversion and a texel index fits in 32 bits.
@@ -83,6 +78,25 @@ void WalkSkyPortable(std::int64_t Row, std::int32_t First, std::int32_t Count, f
                      float Du, float Dv, const CoverageRow* Covered);
 void WalkSkyAvx2(std::int64_t Row, std::int32_t First, std::int32_t Count, float Su, float Sv,
                  float Du, float Dv, const CoverageRow* Covered);
+
+// A corner of a sky triangle as the row walk takes it: screen position and
+// texel coordinates.
+struct SkyVertex {
+  std::int64_t X, Y, U, V;
+};
+// Corners sorted by row, a flat top or bottom widened by one row, the
+// triangle not wholly beside the screen.
+using SkyTriangle = std::array<SkyVertex, 3>;
+
+// Draws the triangle's rows within Band, skipping the columns marked in
+// Covered (when given). The AVX2 filler holds rows back and walks them with
+// later triangles' rows, in the order given; FinishSky walks all it holds on
+// the calling thread, and must be called before anything else writes the
+// frame.
+void FillSkyPortable(const SkyTriangle& Corners, const Coverage* Covered, RowBand Band);
+void FillSkyAvx2(const SkyTriangle& Corners, const Coverage* Covered, RowBand Band);
+void FinishSkyPortable();
+void FinishSkyAvx2();
 
 // One model span as the fillers hand it over: the unclipped ends and the
 // on-screen columns First..Last of row Row.
@@ -149,28 +163,27 @@ void TurnCornerExtended(const ViewTransform& View, const float* Corner, float (&
                         bool DepthOnly);
 
 // Writes the view-space positions of Source's triangles into Target (which
-// may be Source itself).
+// may be Source itself): corner by corner (portable), or eight triangles at a
+// time (AVX2, AVX-512), with the portable kernel for what a batch leaves.
 void TransformModelPortable(const ViewTransform& View, std::span<const Triangle> Source,
                             std::span<Triangle> Target);
 void TransformModelAvx2(const ViewTransform& View, std::span<const Triangle> Source,
                         std::span<Triangle> Target);
+void TransformModelAvx512(const ViewTransform& View, std::span<const Triangle> Source,
+                          std::span<Triangle> Target);
 // The sky: a corner whose z' is 0 or less (or NaN) ends its triangle after
 // its z' is written.
 void TransformSkyPortable(const ViewTransform& View, std::span<const Triangle> Source,
                           std::span<Triangle> Target);
 void TransformSkyAvx2(const ViewTransform& View, std::span<const Triangle> Source,
                       std::span<Triangle> Target);
-// Eight triangles at a time, AVX2 with fused multiply-adds; the per-corner
-// AVX2 kernels above turn what these leave.
-void TransformModelBatchAvx2(const ViewTransform& View, std::span<const Triangle> Source,
-                             std::span<Triangle> Target);
-void TransformSkyBatchAvx2(const ViewTransform& View, std::span<const Triangle> Source,
-                           std::span<Triangle> Target);
-// Eight triangles at a time where the processor has AVX-512.
-void TransformModelAvx512(const ViewTransform& View, std::span<const Triangle> Source,
-                          std::span<Triangle> Target);
 void TransformSkyAvx512(const ViewTransform& View, std::span<const Triangle> Source,
                         std::span<Triangle> Target);
+// What the batched kernels leave (a list's last partial batch, a triangle
+// with an uncertain coordinate), one triangle at a time by the same AVX2
+// body; Sky as TransformSky writes.
+void TurnEachTriangleAvx2(const ViewTransform& View, std::span<const Triangle> Source,
+                          std::span<Triangle> Target, bool Sky);
 
 // Eight consecutive triangles of a list screened at once (the front end of
 // DrawTriangles): each lane is dropped, settled (its corners projected and
@@ -209,16 +222,15 @@ static_assert(MaxTriangles % BatchSize == 0);
 
 // One set of kernels per SIMD level; the active level picks the set.
 struct KernelTable {
-  decltype(&WalkSkyPortable) WalkSky;
-  decltype(&FillModelPortable) FillModel;
-  decltype(&FinishModelPortable) FinishModel;
   decltype(&TransformModelPortable) TransformModel;
   decltype(&TransformSkyPortable) TransformSky;
   decltype(&ScreenModelPortable) ScreenModel;
   decltype(&ScreenSkyPortable) ScreenSky;
-  // The sky's triangles tested against the model's marks and set up with
-  // AVX2 in the rasteriser (their walks are then held for WalkSky).
-  bool Avx2Sky;
+  decltype(&FillSkyPortable) FillSky;
+  decltype(&FinishSkyPortable) FinishSky;
+  decltype(&WalkSkyPortable) WalkSky;
+  decltype(&FillModelPortable) FillModel;
+  decltype(&FinishModelPortable) FinishModel;
 };
 extern const KernelTable KernelSets[SimdLevelCount];
 inline const KernelTable& ActiveKernels() {

@@ -6,6 +6,7 @@
 // the others are the fast versions the scenes call.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "state/pictures.h"
@@ -32,14 +33,23 @@ std::int32_t TexelCoordinate(float U);
 // coordinates come from it, positions from ViewList and SkyViewList).
 void DrawTriangles(const TriangleList& List, const ModelTexture& Texture);
 
-void FillSkyTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
-                     std::int32_t X3, std::int32_t Y3, std::int32_t U1, std::int32_t V1,
-                     std::int32_t U2, std::int32_t V2, std::int32_t U3, std::int32_t V3);
+// A projected corner as the fillers take it: screen column and row, texel
+// coordinates, and for the model 1/z.
+struct SkyFillCorner {
+  std::int32_t X, Y, U, V;
+};
+struct ModelFillCorner {
+  std::int32_t X, Y;
+  float W;
+  std::int32_t U, V;
+};
+using SkyFillTriangle = std::array<SkyFillCorner, 3>;
+using ModelFillTriangle = std::array<ModelFillCorner, 3>;
 
-void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
-                          std::int32_t X3, std::int32_t Y3, float W1, float W2, float W3,
-                          std::int32_t U1, std::int32_t V1, std::int32_t U2, std::int32_t V2,
-                          std::int32_t U3, std::int32_t V3, const ModelTexture& Texture);
+// One sky triangle (affine, no depth test) or one model triangle
+// (perspective-correct, depth-tested), corners in any order, drawn whole.
+void FillSkyTriangle(const SkyFillTriangle& Corners);
+void FillTexturedTriangle(const ModelFillTriangle& Corners, const ModelTexture& Texture);
 
 // Whether TransformTriangles and DrawTriangles share their work with a
 // second thread (by list halves and by screen halves; the results are the
@@ -50,13 +60,8 @@ namespace reference {
 ScreenPoint ProjectPoint(float X, float Y, float Z);
 std::int32_t TexelCoordinate(float U);
 void DrawTriangles(const TriangleList& List, const ModelTexture& Texture);
-void FillSkyTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
-                     std::int32_t X3, std::int32_t Y3, std::int32_t U1, std::int32_t V1,
-                     std::int32_t U2, std::int32_t V2, std::int32_t U3, std::int32_t V3);
-void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
-                          std::int32_t X3, std::int32_t Y3, float W1, float W2, float W3,
-                          std::int32_t U1, std::int32_t V1, std::int32_t U2, std::int32_t V2,
-                          std::int32_t U3, std::int32_t V3, const ModelTexture& Texture);
+void FillSkyTriangle(const SkyFillTriangle& Corners);
+void FillTexturedTriangle(const ModelFillTriangle& Corners, const ModelTexture& Texture);
 }  // namespace reference
 
 }  // namespace brommel

@@ -126,9 +126,9 @@ void DrawSky() {
     const ScreenPoint P1 = ProjectPoint(View.X1, View.Y1, View.Z1);
     const ScreenPoint P2 = ProjectPoint(View.X2, View.Y2, View.Z2);
     const ScreenPoint P3 = ProjectPoint(View.X3, View.Y3, View.Z3);
-    FillSkyTriangle(P1.X, P1.Y, P2.X, P2.Y, P3.X, P3.Y, TexelCoordinate(World.U1),
-                    TexelCoordinate(World.V1), TexelCoordinate(World.U2), TexelCoordinate(World.V2),
-                    TexelCoordinate(World.U3), TexelCoordinate(World.V3));
+    FillSkyTriangle({{{P1.X, P1.Y, TexelCoordinate(World.U1), TexelCoordinate(World.V1)},
+                      {P2.X, P2.Y, TexelCoordinate(World.U2), TexelCoordinate(World.V2)},
+                      {P3.X, P3.Y, TexelCoordinate(World.U3), TexelCoordinate(World.V3)}}});
   }
 }
 
@@ -144,11 +144,12 @@ void DrawModel(const TriangleList& List, const ModelTexture& Texture) {
     const ScreenPoint P1 = ProjectPoint(View.X1, View.Y1, View.Z1);
     const ScreenPoint P2 = ProjectPoint(View.X2, View.Y2, View.Z2);
     const ScreenPoint P3 = ProjectPoint(View.X3, View.Y3, View.Z3);
-    FillTexturedTriangle(P1.X, P1.Y, P2.X, P2.Y, P3.X, P3.Y, InverseDepth(View.Z1),
-                         InverseDepth(View.Z2), InverseDepth(View.Z3), TexelCoordinate(World.U1),
-                         TexelCoordinate(World.V1), TexelCoordinate(World.U2),
-                         TexelCoordinate(World.V2), TexelCoordinate(World.U3),
-                         TexelCoordinate(World.V3), Texture);
+    FillTexturedTriangle(
+        {{{P1.X, P1.Y, InverseDepth(View.Z1), TexelCoordinate(World.U1), TexelCoordinate(World.V1)},
+          {P2.X, P2.Y, InverseDepth(View.Z2), TexelCoordinate(World.U2), TexelCoordinate(World.V2)},
+          {P3.X, P3.Y, InverseDepth(View.Z3), TexelCoordinate(World.U3),
+           TexelCoordinate(World.V3)}}},
+        Texture);
   }
 }
 
@@ -167,22 +168,18 @@ void DrawTriangles(const TriangleList& List, const ModelTexture& Texture) {
   DrawModel(List, Texture);
 }
 
-void FillSkyTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
-                     std::int32_t X3, std::int32_t Y3, std::int32_t U1, std::int32_t V1,
-                     std::int32_t U2, std::int32_t V2, std::int32_t U3, std::int32_t V3) {
-  std::array<SkyCorner, 3> Corners = {{{X1, Y1, U1, V1}, {X2, Y2, U2, V2}, {X3, Y3, U3, V3}}};
+void FillSkyTriangle(const SkyFillTriangle& In) {
+  std::array<SkyCorner, 3> Corners;
+  for (int k = 0; k < 3; ++k) Corners[k] = {In[k].X, In[k].Y, In[k].U, In[k].V};
   if (!OrderRows(Corners)) return;
   ScanRows(Corners, [](std::int64_t Row, const SkyEdgePoint& Long, const SkyEdgePoint& Short) {
     DrawSkySpan(Row, Long, Short);
   });
 }
 
-void FillTexturedTriangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
-                          std::int32_t X3, std::int32_t Y3, float W1, float W2, float W3,
-                          std::int32_t U1, std::int32_t V1, std::int32_t U2, std::int32_t V2,
-                          std::int32_t U3, std::int32_t V3, const ModelTexture& Texture) {
-  std::array<ModelCorner, 3> Corners = {
-      {{X1, Y1, W1, U1, V1, 0, 0}, {X2, Y2, W2, U2, V2, 0, 0}, {X3, Y3, W3, U3, V3, 0, 0}}};
+void FillTexturedTriangle(const ModelFillTriangle& In, const ModelTexture& Texture) {
+  std::array<ModelCorner, 3> Corners;
+  for (int k = 0; k < 3; ++k) Corners[k] = {In[k].X, In[k].Y, In[k].W, In[k].U, In[k].V, 0, 0};
   if (!OrderRows(Corners)) return;
   for (ModelCorner& Corner : Corners) {
     Corner.A = CornerOverDepth(Corner.U, Corner.W);

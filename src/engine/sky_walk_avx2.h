@@ -14,9 +14,7 @@
 #include "engine/engine_kernels.h"
 #include "state/frame.h"
 #include "state/pictures.h"
-
-// Every function here is inlined into its AVX2 caller.
-#define BROMMEL_SKY_AVX2 __attribute__((target("avx2"), always_inline))
+#include "state/simd_targets.h"
 
 namespace brommel::kernels::sky {
 
@@ -61,19 +59,23 @@ inline constexpr WalkConstants Constants = {
 struct WalkTerms {
   const WalkConstants& C;
 
-  BROMMEL_SKY_AVX2 static __m128i Load(const std::int32_t (&Lanes)[4]) {
+  BROMMEL_AVX2 BROMMEL_ALWAYS_INLINE static __m128i Load(const std::int32_t (&Lanes)[4]) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(Lanes));
   }
-  BROMMEL_SKY_AVX2 static __m128 Load(const float (&Lanes)[4]) { return _mm_load_ps(Lanes); }
-  BROMMEL_SKY_AVX2 static __m256i Load(const std::int32_t (&Lanes)[8]) {
+  BROMMEL_AVX2 BROMMEL_ALWAYS_INLINE static __m128 Load(const float (&Lanes)[4]) {
+    return _mm_load_ps(Lanes);
+  }
+  BROMMEL_AVX2 BROMMEL_ALWAYS_INLINE static __m256i Load(const std::int32_t (&Lanes)[8]) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(Lanes));
   }
-  BROMMEL_SKY_AVX2 static __m256 Load(const float (&Lanes)[8]) { return _mm256_load_ps(Lanes); }
+  BROMMEL_AVX2 BROMMEL_ALWAYS_INLINE static __m256 Load(const float (&Lanes)[8]) {
+    return _mm256_load_ps(Lanes);
+  }
 };
 
 // The constants through a pointer the compiler cannot see through, so that
 // it reads them from memory.
-BROMMEL_SKY_AVX2 inline WalkTerms Terms() {
+BROMMEL_AVX2 BROMMEL_ALWAYS_INLINE inline WalkTerms Terms() {
   const WalkConstants* C = &Constants;
   asm("" : "+r"(C));
   return {*C};
@@ -100,8 +102,9 @@ BROMMEL_SKY_AVX2 inline WalkTerms Terms() {
 // to the exact integer quotient: a quotient that is not a whole number lies
 // at least 1 / divisor below the next one, far beyond the division's
 // rounding (2^-53 of at most 2^25).
-BROMMEL_SKY_AVX2 inline std::int32_t StartGrids(const WalkTerms& T, __m128 S, __m128 D,
-                                                std::int32_t MaxSteps, __m128& Step) {
+BROMMEL_AVX2 BROMMEL_ALWAYS_INLINE inline std::int32_t StartGrids(const WalkTerms& T, __m128 S,
+                                                                  __m128 D, std::int32_t MaxSteps,
+                                                                  __m128& Step) {
   const __m128i Exponent = _mm_and_si128(_mm_castps_si128(S), WalkTerms::Load(T.C.ExponentField));
   // G = 2^(E - 150) a normal float: E >= 25.
   __m128i Refused = _mm_cmpgt_epi32(WalkTerms::Load(T.C.SmallestExponent), Exponent);
@@ -136,7 +139,8 @@ BROMMEL_SKY_AVX2 inline std::int32_t StartGrids(const WalkTerms& T, __m128 S, __
 
 // Sky texel index V * 1280 + U clamped to the texture, for |U|, |V| < 2^20
 // (1280 V as (V << 10) + (V << 8)).
-BROMMEL_SKY_AVX2 inline __m256i SkyIndex(const WalkTerms& T, __m256i U, __m256i V) {
+BROMMEL_AVX2 BROMMEL_ALWAYS_INLINE inline __m256i SkyIndex(const WalkTerms& T, __m256i U,
+                                                           __m256i V) {
   static_assert(SkyTextureSize == (1 << 10) + (1 << 8));
   const __m256i Index =
       _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(V, 10), _mm256_slli_epi32(V, 8)), U);
@@ -147,7 +151,8 @@ BROMMEL_SKY_AVX2 inline __m256i SkyIndex(const WalkTerms& T, __m256i U, __m256i 
 // Bits of the eight columns X..X+7 of a row (0 <= X <= 511): one shift of
 // the two words they lie in. From the row's last word the bits above are its
 // own again; they stand for columns past the row's end, which no span has.
-BROMMEL_SKY_AVX2 inline std::uint32_t CoverageBits(const CoverageRow& Row, std::int32_t X) {
+BROMMEL_AVX2 BROMMEL_ALWAYS_INLINE inline std::uint32_t CoverageBits(const CoverageRow& Row,
+                                                                     std::int32_t X) {
   const std::int32_t Word = X >> 6;
   const unsigned __int128 Both =
       (static_cast<unsigned __int128>(Row[std::min(Word + 1, 7)]) << 64) | Row[Word];
@@ -164,7 +169,8 @@ struct SpanCoverage {
 
   // Bits of the eight columns from screen column Column, Offset columns into
   // the span (below 64 wherever Window has bits).
-  BROMMEL_SKY_AVX2 std::uint32_t Eight(std::int32_t Column, std::int32_t Offset) const {
+  BROMMEL_AVX2 BROMMEL_ALWAYS_INLINE std::uint32_t Eight(std::int32_t Column,
+                                                         std::int32_t Offset) const {
     if (Row) return CoverageBits(*Row, Column);
     return static_cast<std::uint32_t>(Window >> (Offset & 63)) & 0xFFu;
   }
@@ -173,7 +179,7 @@ struct SpanCoverage {
 // The texels at eight indices, each within the texture. Plain loads: on the
 // processor measured, a gather instruction costs more than the eight loads
 // it stands for (the flight scene about 1% faster).
-BROMMEL_SKY_AVX2 inline __m256i ReadEightTexels(__m256i Indices) {
+BROMMEL_AVX2 BROMMEL_ALWAYS_INLINE inline __m256i ReadEightTexels(__m256i Indices) {
   alignas(32) std::int32_t Index[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(Index), Indices);
   const auto Texel = [](std::int32_t At) {
@@ -185,8 +191,9 @@ BROMMEL_SKY_AVX2 inline __m256i ReadEightTexels(__m256i Indices) {
 
 // Texels of up to eight columns from Target[0] (screen column Column) at the
 // rounded positions U and V, where Valid has their bits and Closed has none.
-BROMMEL_SKY_AVX2 inline void DrawEight(const WalkTerms& T, int* Target, std::uint32_t Valid,
-                                       std::uint32_t Closed, __m256i U, __m256i V) {
+BROMMEL_AVX2 BROMMEL_ALWAYS_INLINE inline void DrawEight(const WalkTerms& T, int* Target,
+                                                         std::uint32_t Valid, std::uint32_t Closed,
+                                                         __m256i U, __m256i V) {
   const std::uint32_t Open = Valid & ~Closed;
   if (Open == 0) return;
   const __m256i LaneBits = WalkTerms::Load(T.C.LaneBits);
@@ -201,9 +208,11 @@ BROMMEL_SKY_AVX2 inline void DrawEight(const WalkTerms& T, int* Target, std::uin
 // n Step = (n J) G (|n J| < 2^23: the sums stay between 2^23 and 2^24 in
 // grid units), so every product and sum below is exact on the lanes
 // written; lanes past the run hold what they may.
-BROMMEL_SKY_AVX2 inline void DrawGridRun(const WalkTerms& T, int* Target, std::int32_t Column,
-                                         std::int32_t Offset, std::int32_t Pixels,
-                                         const SpanCoverage& Coverage, __m128 S, __m128 Step) {
+BROMMEL_AVX2 BROMMEL_ALWAYS_INLINE inline void DrawGridRun(const WalkTerms& T, int* Target,
+                                                           std::int32_t Column, std::int32_t Offset,
+                                                           std::int32_t Pixels,
+                                                           const SpanCoverage& Coverage, __m128 S,
+                                                           __m128 Step) {
   constexpr std::int32_t Lanes = 8;
   const __m256 Du = _mm256_broadcastss_ps(Step);
   const __m256 Dv = _mm256_broadcastss_ps(_mm_movehdup_ps(Step));
@@ -228,8 +237,9 @@ BROMMEL_SKY_AVX2 inline void DrawGridRun(const WalkTerms& T, int* Target, std::i
 // the sums of both axes at once, then gathered into eight u and eight v
 // lanes. Returns the position after the eighth column (columns outside Valid
 // are summed but not written).
-BROMMEL_SKY_AVX2 inline __m128 DrawSums(const WalkTerms& T, int* Target, std::uint32_t Valid,
-                                        std::uint32_t Closed, __m128 S, __m128 D) {
+BROMMEL_AVX2 BROMMEL_ALWAYS_INLINE inline __m128 DrawSums(const WalkTerms& T, int* Target,
+                                                          std::uint32_t Valid, std::uint32_t Closed,
+                                                          __m128 S, __m128 D) {
   const __m128 P1 = _mm_add_ps(S, D), P2 = _mm_add_ps(P1, D), P3 = _mm_add_ps(P2, D);
   const __m128 P4 = _mm_add_ps(P3, D), P5 = _mm_add_ps(P4, D), P6 = _mm_add_ps(P5, D);
   const __m128 P7 = _mm_add_ps(P6, D);
@@ -250,8 +260,9 @@ constexpr std::int32_t SumsLimit = 32;
 // (lanes U, V, U, V), each next one stepped by D with float sums; columns
 // covered are stepped over but not written. The walk
 // must stay below 2^20 in magnitude (see SkyWalkStartLimit), finite.
-BROMMEL_SKY_AVX2 inline void WalkSpan(std::int64_t Row, std::int32_t First, std::int32_t Count,
-                                      __m128 S, __m128 D, const SpanCoverage& Coverage) {
+BROMMEL_AVX2 BROMMEL_ALWAYS_INLINE inline void WalkSpan(std::int64_t Row, std::int32_t First,
+                                                        std::int32_t Count, __m128 S, __m128 D,
+                                                        const SpanCoverage& Coverage) {
   int* Target = reinterpret_cast<int*>(&FrameBuffer[Row * ScreenWidth + First]);
   const WalkTerms T = Terms();
   std::int32_t i = 0;

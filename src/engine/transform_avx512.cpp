@@ -1,8 +1,8 @@
 // AVX-512 view transform of the fast engine, chosen at run time: eight
 // triangles at a time, their nine coordinates transposed into columns of
-// eight doubles, turned and certified exactly as the per-corner kernels do,
+// eight doubles, turned and certified by the body the AVX2 kernel uses,
 // and transposed back into the triangles' position fields. A triangle with
-// any uncertain coordinate is turned again by the AVX2 per-corner kernel
+// any uncertain coordinate is turned again by TurnEachTriangleAvx2
 // (its target untouched until then); so is a list's last partial batch.
 #include <immintrin.h>
 
@@ -10,14 +10,13 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/certified_avx2.h"
 #include "engine/engine_kernels.h"
+#include "state/simd_targets.h"
 
 // GCC 12 takes the undefined start values inside the AVX-512 conversion
 // intrinsics for uninitialised variables.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
-#define BROMMEL_AVX512 __attribute__((target("avx2,avx512f,avx512vl,avx512dq,avx512bw")))
-#define ALWAYS_INLINE __attribute__((always_inline)) inline
 
 namespace brommel::kernels {
 namespace {
@@ -32,7 +31,7 @@ constexpr __mmask16 PositionFields = 0x1CE7;
 
 // In every 128-bit lane, the 4x4 transpose of the four registers' elements
 // (its own inverse).
-BROMMEL_AVX512 ALWAYS_INLINE void TransposeLanes(__m512& A, __m512& B, __m512& C, __m512& D) {
+BROMMEL_AVX512 BROMMEL_INLINE void TransposeLanes(__m512& A, __m512& B, __m512& C, __m512& D) {
   const __m512 T0 = _mm512_unpacklo_ps(A, B), T1 = _mm512_unpackhi_ps(A, B);
   const __m512 T2 = _mm512_unpacklo_ps(C, D), T3 = _mm512_unpackhi_ps(C, D);
   A = _mm512_shuffle_ps(T0, T2, 0x44);
@@ -46,7 +45,7 @@ BROMMEL_AVX512 ALWAYS_INLINE void TransposeLanes(__m512& A, __m512& B, __m512& C
 // S[j + 4] (rows 4-7). Pair(S, j, La, Lb) gathers fields 4La + j and
 // 4Lb + j into the low and high halves of one register (eight floats each).
 template <int La, int Lb>
-BROMMEL_AVX512 ALWAYS_INLINE __m512 Pair(const __m512 (&S)[8], int j) {
+BROMMEL_AVX512 BROMMEL_INLINE __m512 Pair(const __m512 (&S)[8], int j) {
   // [a rows 0-3, b rows 0-3, a rows 4-7, b rows 4-7], then lanes 0,2,1,3.
   const __m512 Q = _mm512_shuffle_f32x4(S[j], S[j + 4], La | Lb << 2 | La << 4 | Lb << 6);
   return _mm512_shuffle_f32x4(Q, Q, 0xD8);
@@ -54,72 +53,67 @@ BROMMEL_AVX512 ALWAYS_INLINE __m512 Pair(const __m512 (&S)[8], int j) {
 
 // Undoes Pair for the output: from a register holding field a in its low
 // half and field b in its high half, the lanes [a 0-3, b 0-3, a 4-7, b 4-7].
-BROMMEL_AVX512 ALWAYS_INLINE __m512 Unpair(__m256 A, __m256 B) {
+BROMMEL_AVX512 BROMMEL_INLINE __m512 Unpair(__m256 A, __m256 B) {
   const __m512 P = _mm512_insertf32x8(_mm512_castps256_ps512(A), B, 1);
   return _mm512_shuffle_f32x4(P, P, 0xD8);
 }
 
-BROMMEL_AVX512 ALWAYS_INLINE __m512d Low(__m512 P) {
+BROMMEL_AVX512 BROMMEL_INLINE __m512d Low(__m512 P) {
   return _mm512_cvtps_pd(_mm512_castps512_ps256(P));
 }
-BROMMEL_AVX512 ALWAYS_INLINE __m512d High(__m512 P) {
+BROMMEL_AVX512 BROMMEL_INLINE __m512d High(__m512 P) {
   return _mm512_cvtps_pd(_mm512_extractf32x8_ps(P, 1));
 }
 
-struct Terms {
-  __m512d M[3][3];
-  __m512d Camera[3];
-  __m512d BoundScale;
-
-  BROMMEL_AVX512 explicit Terms(const ViewTransform& View) {
-#pragma GCC unroll 9
-    for (int i = 0; i < 3; ++i) {
-#pragma GCC unroll 9
-      for (int j = 0; j < 3; ++j) M[i][j] = _mm512_set1_pd(View.M[i][j]);
-    }
-    Camera[0] = _mm512_set1_pd(View.Cx);
-    Camera[1] = _mm512_set1_pd(View.Cy);
-    Camera[2] = _mm512_set1_pd(View.Cz);
-    BoundScale = _mm512_set1_pd(View.BoundScale);
+// Eight lanes of AVX-512 for the transform's body (transform_lanes.h).
+struct EightLanes {
+  using Double = __m512d;
+  using Narrow = __m256;
+  BROMMEL_AVX512 static BROMMEL_INLINE Double Set(double V) { return _mm512_set1_pd(V); }
+  BROMMEL_AVX512 static BROMMEL_INLINE Double Add(Double A, Double B) {
+    return _mm512_add_pd(A, B);
   }
+  BROMMEL_AVX512 static BROMMEL_INLINE Double Sub(Double A, Double B) {
+    return _mm512_sub_pd(A, B);
+  }
+  BROMMEL_AVX512 static BROMMEL_INLINE Double Mul(Double A, Double B) {
+    return _mm512_mul_pd(A, B);
+  }
+  BROMMEL_AVX512 static BROMMEL_INLINE Double Abs(Double V) { return _mm512_abs_pd(V); }
+  BROMMEL_AVX512 static BROMMEL_INLINE Double FusedMulAdd(Double A, Double B, Double C) {
+    return _mm512_fmadd_pd(A, B, C);
+  }
+  BROMMEL_AVX512 static BROMMEL_INLINE Narrow ToFloats(Double V) { return _mm512_cvtpd_ps(V); }
 };
 
-// The float nearest the extended sum when every value within Bound of Sum
-// rounds to it (both ends of the bracket round to the same bits, not NaN);
-// clears the lanes of Certain where they do not.
-BROMMEL_AVX512 ALWAYS_INLINE __m256 Settle(__m512d Sum, __m512d Bound, __mmask8& Certain) {
-  const __m256 Below = _mm512_cvtpd_ps(_mm512_sub_pd(Sum, Bound));
-  const __m256 Above = _mm512_cvtpd_ps(_mm512_add_pd(Sum, Bound));
-  Certain &= _mm256_cmp_ps_mask(Below, Above, _CMP_EQ_OQ) &
-             _mm256_cmpeq_epi32_mask(_mm256_castps_si256(Below), _mm256_castps_si256(Above));
-  return Below;
-}
+}  // namespace
+}  // namespace brommel::kernels
 
-// x', y', z' of corner k for eight triangles: each summed as the extended
-// formula sums it, (M0 dx + M1 dy) + M2 dz, in double precision with the
-// two additions fused with their products, and certified with the bound of
-// ViewTransform (at most four roundings per term: a fused step only drops
-// one).
-BROMMEL_AVX512 ALWAYS_INLINE void TurnCorners(const Terms& T, __m512d X, __m512d Y, __m512d Z,
-                                              __m256 (&Out)[3], __mmask8& Certain) {
-  const __m512d Dx = _mm512_sub_pd(X, T.Camera[0]);
-  const __m512d Dy = _mm512_sub_pd(Y, T.Camera[1]);
-  const __m512d Dz = _mm512_sub_pd(Z, T.Camera[2]);
-  const __m512d Bound = _mm512_mul_pd(
-      T.BoundScale,
-      _mm512_add_pd(_mm512_add_pd(_mm512_abs_pd(Dx), _mm512_abs_pd(Dy)), _mm512_abs_pd(Dz)));
-#pragma GCC unroll 9
+BROMMEL_BEGIN_AVX512
+#include "engine/transform_lanes.h"
+BROMMEL_END_TARGET
+
+namespace brommel::kernels {
+namespace {
+
+using Terms = TurnLanes<EightLanes>;
+
+// x', y', z' of corner k for eight triangles, and Certain cleared where any
+// of them is not certified.
+BROMMEL_AVX512 BROMMEL_INLINE void TurnCorners(const Terms& T, __m512d X, __m512d Y, __m512d Z,
+                                               __m256 (&Out)[3], __mmask8& Certain) {
+  __m256 Above[3];
+  T.Turn(X, Y, Z, Out, Above);
+#pragma GCC unroll 3
   for (int i = 0; i < 3; ++i) {
-    const __m512d Sum = _mm512_fmadd_pd(
-        T.M[i][2], Dz, _mm512_fmadd_pd(T.M[i][1], Dy, _mm512_mul_pd(T.M[i][0], Dx)));
-    Out[i] = Settle(Sum, Bound, Certain);
+    Certain &= static_cast<__mmask8>(_mm256_movemask_ps(certified::SameFloats(Out[i], Above[i])));
   }
 }
 
 // Turns the eight triangles from Source into the rows R (position fields
 // only); returns the triangles whose nine coordinates are all certain.
-BROMMEL_AVX512 ALWAYS_INLINE __mmask8 TurnBatch(const Terms& T, const Triangle* Source,
-                                                __m512 (&R)[8]) {
+BROMMEL_AVX512 BROMMEL_INLINE __mmask8 TurnBatch(const Terms& T, const Triangle* Source,
+                                                 __m512 (&R)[8]) {
   __m512 S[8];
 #pragma GCC unroll 9
   for (int i = 0; i < Batch; ++i) {
@@ -175,10 +169,10 @@ BROMMEL_AVX512 void TransformModelAvx512(const ViewTransform& View,
     }
     for (unsigned Left = static_cast<unsigned>(~Certain) & 0xFFu; Left != 0; Left &= Left - 1) {
       const std::size_t k = i + static_cast<std::size_t>(__builtin_ctz(Left));
-      TransformModelAvx2(View, Source.subspan(k, 1), Target.subspan(k, 1));
+      TurnEachTriangleAvx2(View, Source.subspan(k, 1), Target.subspan(k, 1), false);
     }
   }
-  TransformModelAvx2(View, Source.subspan(i), Target.subspan(i));
+  TurnEachTriangleAvx2(View, Source.subspan(i), Target.subspan(i), false);
 }
 
 // A sky corner at z' <= 0 (or NaN) ends its triangle after its z' is
@@ -194,7 +188,7 @@ BROMMEL_AVX512 void TransformSkyAvx512(const ViewTransform& View, std::span<cons
 #pragma GCC unroll 9
     for (int k = 0; k < Batch; ++k) {
       if (!((Certain >> k) & 1)) {
-        TransformSkyAvx2(View, Source.subspan(i + k, 1), Target.subspan(i + k, 1));
+        TurnEachTriangleAvx2(View, Source.subspan(i + k, 1), Target.subspan(i + k, 1), true);
         continue;
       }
       // z'1, z'2, z'3 are fields 2, 7 and 12.
@@ -210,7 +204,7 @@ BROMMEL_AVX512 void TransformSkyAvx512(const ViewTransform& View, std::span<cons
       _mm512_mask_storeu_ps(reinterpret_cast<float*>(&Target[i + k]), Fields, R[k]);
     }
   }
-  TransformSkyAvx2(View, Source.subspan(i), Target.subspan(i));
+  TurnEachTriangleAvx2(View, Source.subspan(i), Target.subspan(i), true);
 }
 
 }  // namespace brommel::kernels

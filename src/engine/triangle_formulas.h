@@ -11,8 +11,8 @@
 #include <limits>
 #include <utility>
 
-#include "state/extended.h"
 #include "state/engine_state.h"
+#include "state/extended.h"
 #include "state/frame.h"
 #include "state/pictures.h"
 
@@ -23,6 +23,9 @@ using brommel::Extended;
 // The focal factor is the screen diagonal over 3: sqrt(512^2 + 384^2) / 3 =
 // 640 / 3, kept in extended precision.
 constexpr Extended FocalFactor = 640.0L / 3.0L;
+// The focal factor rounded to a double, for the fast paths' estimates (their
+// bounds allow for this rounding).
+constexpr double FocalFactorEstimate = 640.0 / 3.0;
 constexpr Extended CentreColumn = ScreenWidth / 2;
 constexpr Extended CentreRow = ScreenHeight / 2;
 // A triangle is drawn only when every corner lies strictly beyond this depth.

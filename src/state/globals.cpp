@@ -13,6 +13,14 @@
 
 namespace brommel {
 
+// The sizes the buffers are defined with (pixels are 4 bytes).
+static_assert(sizeof(FramePixels) == 512u * 384 * 4);
+static_assert(sizeof(std::array<Pixel, StagingPixels>) == 1281u * 1281 * 4);
+static_assert(sizeof(ModelTexture) == 1300u * 1300 * 4);
+static_assert(sizeof(std::array<Pixel, Scene4FrameCount * Scene4FramePixels>) ==
+              6u * 296 * 384 * 4);
+static_assert(MusicCapacity == 10'000'000u);
+
 // The frame and the depths start on a cache line: the fast fillers read
 // and write them in aligned blocks of eight.
 alignas(64) FramePixels FrameBuffer;

@@ -1,10 +1,12 @@
-// AVX2 kernels of the fast engine, chosen at run time. They write exactly what
-// the portable ones write: the sky walk uses the exact constant step of a
-// float sum within one binade; the model rows take their edge values four rows
-// at a time and their pixels eight at a time (sixteen in the AVX-512 set),
-// certifying every value against a bound and handing what they cannot
-// certify to the exact per-value code; the view transform turns a corner's
-// three coordinates at once.
+// The AVX2 model filler. Edge values are taken four rows at a time and
+// pixels eight at a time, every value certified against its bound
+// (certified_rounding.h) and what cannot be certified handed to the portable
+// per-value code (model_fill.cpp). Triangles whose corners allow it take the
+// exact-span rule below, their rows set up four at a time and held, then
+// drawn in list order by DrawHeldSpansAvx2 (or by model_fill_avx512.cpp at
+// the Avx512 level).
+#include "engine/model_fill_avx2.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
@@ -15,24 +17,20 @@
 #include <limits>
 #include <span>
 
+#include "engine/certified_avx2.h"
 #include "engine/certified_rounding.h"
 #include "engine/edge_walk.h"
 #include "engine/engine_kernels.h"
-#include "engine/sky_walk_avx2.h"
 #include "engine/triangle_formulas.h"
-
-// GCC 12 takes the undefined start values inside the AVX-512 conversion
-// intrinsics for uninitialised variables.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
-#define BROMMEL_AVX2 __attribute__((target("avx2")))
-// The model rows also use fused multiply-adds (every processor with AVX2 has
-// them; the AVX2 kernels are chosen only where both are present).
-#define BROMMEL_AVX2_FMA __attribute__((target("avx2,fma")))
-// The AVX-512 set draws held model rows sixteen columns at a time.
-#define BROMMEL_AVX512 __attribute__((target("avx2,fma,avx512f,avx512vl,avx512dq,avx512bw")))
+#include "state/engine_state.h"
+#include "state/simd_targets.h"
 
 namespace brommel::kernels {
+namespace model {
+
+// Each thread holds its own rows.
+thread_local HeldSpans Held;
+
 namespace {
 
 constexpr int Lanes = 8;
@@ -54,18 +52,6 @@ BROMMEL_AVX2 inline __m256i ClampedIndex(__m256i U, __m256i V, std::int32_t Pitc
   return _mm256_min_epi32(_mm256_max_epi32(Index, _mm256_setzero_si256()),
                           _mm256_set1_epi32(Size - 1));
 }
-
-// ------------------------------------------------------------------ sky
-
-}  // namespace
-
-BROMMEL_AVX2 void WalkSkyAvx2(std::int64_t Row, std::int32_t First, std::int32_t Count, float Su,
-                              float Sv, float Du, float Dv, const CoverageRow* Covered) {
-  sky::WalkSpan(Row, First, Count, _mm_setr_ps(Su, Sv, Su, Sv), _mm_setr_ps(Du, Dv, Du, Dv),
-                {Covered, 0});
-}
-
-// ------------------------------------------------------------------ model
 
 // The texel coordinate q = (Al + dA S) / W in float arithmetic: dA S, the
 // sum and the reciprocal and product each round once (2^-24), so
@@ -155,6 +141,11 @@ BROMMEL_AVX2 inline void SettleTies(__m256 S, __m256 Below, __m256 Above, const 
   Certain = _mm256_or_ps(Certain, Tie);
 }
 
+}  // namespace
+}  // namespace model
+
+using namespace model;
+
 BROMMEL_AVX2 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& Texture) {
   const auto Count = static_cast<std::int32_t>(Span.Last - Span.First + 1);
   // W stays between Wl and Wr: the exact value does, and both are floats.
@@ -170,7 +161,7 @@ BROMMEL_AVX2 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& T
   // (|Wl| + |Wr|) of the extended value (three roundings in each).
   const __m256d LeftW = _mm256_set1_pd(Span.LeftW);
   const __m256d DeltaW = _mm256_set1_pd(static_cast<double>(Span.RightW) - Span.LeftW);
-  const double Bound = (MinW + MaxW) * 0x1p-49;
+  const double Bound = (MinW + MaxW) * certified::DoubleBound;
   const __m256d BoundW = _mm256_set1_pd(Bound);
   const __m256 Width = _mm256_set1_ps(static_cast<float>(Span.Width));
   const auto* Texels = reinterpret_cast<const int*>(Texture.data());
@@ -191,8 +182,7 @@ BROMMEL_AVX2 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& T
                                          _mm256_cvtpd_ps(_mm256_sub_pd(WLow, BoundW)));
     const __m256 Above = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_add_pd(WHigh, BoundW)),
                                          _mm256_cvtpd_ps(_mm256_add_pd(WLow, BoundW)));
-    __m256 Certain = _mm256_castsi256_ps(
-        _mm256_cmpeq_epi32(_mm256_castps_si256(Below), _mm256_castps_si256(Above)));
+    __m256 Certain = certified::SameFloats(Below, Above);
     __m256 W = Below;
     if (_mm256_movemask_ps(Certain) != 0xFF) {
       SettleTies(S, Below, Above, TieTerms(Span.LeftW, Span.RightW, Bound), W, Certain);
@@ -229,6 +219,7 @@ BROMMEL_AVX2 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& T
   }
 }
 
+namespace model {
 namespace {
 
 // ------------------------------------------------------------ exact spans
@@ -303,101 +294,120 @@ struct ExactSpanTerms {
   }
 };
 
-// The span of row Row between the unclipped ends LeftX <= RightX with their
-// values at the left end and their differences across it.
-inline ModelSpan MakeModelSpan(std::int64_t Row, std::int64_t LeftX, std::int64_t RightX,
-                               float LeftA, float DeltaA, float LeftB, float DeltaB, float LeftW,
-                               float RightW, CoverageRow* Covered) {
-  return {Row,
-          LeftX,
-          std::max<std::int64_t>(LeftX, 0),
-          std::min<std::int64_t>(RightX, ScreenWidth - 1),
-          RightX - LeftX,
-          LeftA,
-          DeltaA,
-          LeftB,
-          DeltaB,
-          LeftW,
-          RightW,
-          Covered};
+// The exact span as the portable per-pixel code takes it.
+inline ModelSpan MakeModelSpan(const ExactSpan& Span) {
+  return {Span.Row,
+          Span.LeftX,
+          std::max<std::int64_t>(Span.LeftX, 0),
+          std::min<std::int64_t>(Span.RightX, ScreenWidth - 1),
+          Span.RightX - Span.LeftX,
+          Span.LeftA,
+          Span.DeltaA,
+          Span.LeftB,
+          Span.DeltaB,
+          Span.LeftW,
+          Span.RightW,
+          Span.Covered};
 }
+
+}  // namespace
 
 // The lanes Lanes of the block at column Block of an exact span, nearer than
 // the stored depths but not certified: each pixel by the exact per-pixel
 // rules. The caller has already written these lanes' depths (their W, which
 // the exact rules give too); each is first put back to Before, the depth the
 // pixel had, so that the exact rules meet it as they would have.
-[[gnu::noinline]] void DrawExactSpanPixels(
-    std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, float LeftA, float DeltaA,
-    float LeftB, float DeltaB, float LeftW, float RightW, CoverageRow* Covered, std::int64_t Block,
-    std::uint32_t Lanes, float* Depth, std::span<const float> Before, const ModelTexture& Texture) {
-  const ModelSpan Span =
-      MakeModelSpan(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered);
+[[gnu::noinline]] void DrawExactSpanPixels(const ExactSpan& Span, std::int64_t Block,
+                                           std::uint32_t Lanes, float* Depth,
+                                           std::span<const float> Before,
+                                           const ModelTexture& Texture) {
+  const ModelSpan Pixels = MakeModelSpan(Span);
   for (; Lanes != 0; Lanes &= Lanes - 1) {
     const int Lane = std::countr_zero(Lanes);
     Depth[Lane] = Before[static_cast<std::size_t>(Lane)];
-    DrawModelPixel(Span, Block + Lane, Texture);
+    DrawModelPixel(Pixels, Block + Lane, Texture);
   }
 }
 
+namespace {
+
+// Eight lanes of AVX2 for the exact span's body (exact_span_lanes.h).
+struct EightLanes {
+  using Float = __m256;
+  using Int = __m256i;
+  using Mask = __m256;
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Float Set(float V) { return _mm256_set1_ps(V); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Int SetInt(std::int32_t V) { return _mm256_set1_epi32(V); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Int Numbers() { return LaneNumbers(); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Float ToFloat(Int V) { return _mm256_cvtepi32_ps(V); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Int Nearest(Float V) { return _mm256_cvtps_epi32(V); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Int Add(Int A, Int B) { return _mm256_add_epi32(A, B); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Float Sub(Float A, Float B) { return _mm256_sub_ps(A, B); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Float Mul(Float A, Float B) { return _mm256_mul_ps(A, B); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Float Div(Float A, Float B) { return _mm256_div_ps(A, B); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Float FusedMulAdd(Float A, Float B, Float C) {
+    return _mm256_fmadd_ps(A, B, C);
+  }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Float Abs(Float V) {
+    return _mm256_and_ps(V, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+  }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Mask Less(Float A, Float B) {
+    return _mm256_cmp_ps(A, B, _CMP_LT_OQ);
+  }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Mask Both(Mask A, Mask B) { return _mm256_and_ps(A, B); }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Int Madd16(Int A, Int B) {
+    return _mm256_madd_epi16(A, B);
+  }
+  BROMMEL_AVX2_FMA static BROMMEL_INLINE Int Clamp(Int V, std::int32_t High) {
+    return _mm256_min_epi32(_mm256_max_epi32(V, _mm256_setzero_si256()), _mm256_set1_epi32(High));
+  }
+};
+
+}  // namespace
+}  // namespace model
+}  // namespace brommel::kernels
+
+BROMMEL_BEGIN_AVX2_FMA
+#include "engine/exact_span_lanes.h"
+BROMMEL_END_TARGET
+
+namespace brommel::kernels {
+namespace model {
+namespace {
+
 // One span of a triangle with usable exact terms, Width <= 2^15.
-[[gnu::always_inline]] BROMMEL_AVX2_FMA inline void DrawExactSpan(
-    std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, float LeftA, float DeltaA,
-    float LeftB, float DeltaB, float LeftW, float RightW, float Threshold, CoverageRow* Covered,
-    const ModelTexture& Texture) {
-  const std::int64_t First = std::max<std::int64_t>(LeftX, 0);
-  const std::int64_t Last = std::min<std::int64_t>(RightX, ScreenWidth - 1);
-  const __m256 Width = _mm256_set1_ps(static_cast<float>(RightX - LeftX));
-  const __m256 Wl = _mm256_set1_ps(LeftW);
-  const __m256 Dw = _mm256_set1_ps(RightW - LeftW);  // exact
-  const __m256 Al = _mm256_set1_ps(LeftA), Da = _mm256_set1_ps(DeltaA);
-  const __m256 Bl = _mm256_set1_ps(LeftB), Db = _mm256_set1_ps(DeltaB);
-  const __m256 Magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-  const __m256 Certified = _mm256_set1_ps(Threshold);
+[[gnu::always_inline]] BROMMEL_AVX2_FMA inline void DrawExactSpan(const ExactSpan& Span,
+                                                                  const ModelTexture& Texture) {
+  const ExactSpanLanes<EightLanes> Terms(Span);
+  const std::int64_t First = std::max<std::int64_t>(Span.LeftX, 0);
+  const std::int64_t Last = std::min<std::int64_t>(Span.RightX, ScreenWidth - 1);
   const auto* Texels = reinterpret_cast<const int*>(Texture.data());
-  constexpr auto TextureSize = static_cast<std::int32_t>(ModelTextureSize * ModelTextureSize);
   // Whole aligned blocks of eight columns, each read and written whole
   // (the columns outside the span written back as they were). A span of the
   // next triangle on the same row then reads its first block straight from
   // this store: a read that overlaps a pending masked or misaligned store
   // waits until that store has left the processor, and neighbouring
   // triangles meet on every row they share.
-  const std::int64_t RowStart = Row * ScreenWidth;
+  const std::int64_t RowStart = Span.Row * ScreenWidth;
   const __m256i BeforeFirst = _mm256_set1_epi32(static_cast<std::int32_t>(First - 1));
   const __m256i AfterLast = _mm256_set1_epi32(static_cast<std::int32_t>(Last + 1));
-  const __m256i FromLeft =
-      _mm256_sub_epi32(LaneNumbers(), _mm256_set1_epi32(static_cast<std::int32_t>(LeftX)));
   for (std::int64_t Block = First & ~std::int64_t{Lanes - 1}; Block <= Last; Block += Lanes) {
-    const __m256i Block8 = _mm256_set1_epi32(static_cast<std::int32_t>(Block));
-    const __m256i X = _mm256_add_epi32(Block8, LaneNumbers());
+    const __m256i X =
+        _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(Block)), LaneNumbers());
     const __m256i Valid =
         _mm256_and_si256(_mm256_cmpgt_epi32(X, BeforeFirst), _mm256_cmpgt_epi32(AfterLast, X));
-    // S = (x - xl) / Width: one division of exact floats.
-    const __m256i Column = _mm256_add_epi32(Block8, FromLeft);
-    const __m256 S = _mm256_div_ps(_mm256_cvtepi32_ps(Column), Width);
-    const __m256 W = _mm256_fmadd_ps(Dw, S, Wl);
+    const __m256 S = Terms.ParameterAt(Block);
+    const __m256 W = Terms.InverseDepthAt(S);
     float* Depth = &InvDepthBuffer[RowStart + Block];
     const __m256 Stored = _mm256_loadu_ps(Depth);
     const __m256i Nearer =
         _mm256_and_si256(Valid, _mm256_castps_si256(_mm256_cmp_ps(Stored, W, _CMP_LT_OQ)));
     if (_mm256_testz_si256(Nearer, Nearer)) continue;
-    const __m256 Reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), W);
-    const __m256 Qu = _mm256_mul_ps(_mm256_fmadd_ps(Da, S, Al), Reciprocal);
-    const __m256 Qv = _mm256_mul_ps(_mm256_fmadd_ps(Db, S, Bl), Reciprocal);
-    const __m256i Ur = _mm256_cvtps_epi32(Qu), Vr = _mm256_cvtps_epi32(Qv);
-    const __m256 OffU = _mm256_and_ps(_mm256_sub_ps(Qu, _mm256_cvtepi32_ps(Ur)), Magnitude);
-    const __m256 OffV = _mm256_and_ps(_mm256_sub_ps(Qv, _mm256_cvtepi32_ps(Vr)), Magnitude);
-    const __m256 Certain = _mm256_and_ps(_mm256_cmp_ps(OffU, Certified, _CMP_LT_OQ),
-                                         _mm256_cmp_ps(OffV, Certified, _CMP_LT_OQ));
+    __m256 Certain;
+    const __m256i Index = Terms.TexelIndexAt(S, W, Certain);
     const __m256i Draw = _mm256_and_si256(Nearer, _mm256_castps_si256(Certain));
-    // V * 1300 + U, |U|, |V| <= 2^14: V's low 16 bits times 1300 (the high
-    // halves meet a zero).
-    const __m256i Index =
-        _mm256_add_epi32(_mm256_madd_epi16(Vr, _mm256_set1_epi32(ModelTextureSize)), Ur);
-    const __m256i Clamped = _mm256_min_epi32(_mm256_max_epi32(Index, _mm256_setzero_si256()),
-                                             _mm256_set1_epi32(TextureSize - 1));
     const __m256i Texel =
-        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, Clamped, Draw, 4);
+        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), Texels, Index, Draw, 4);
     auto* Pixels = reinterpret_cast<__m256i*>(&FrameBuffer[RowStart + Block]);
     _mm256_storeu_si256(Pixels, _mm256_blendv_epi8(_mm256_loadu_si256(Pixels), Texel, Draw));
     // Every nearer lane ends up drawn with this W, by the lanes above or by
@@ -406,213 +416,30 @@ inline ModelSpan MakeModelSpan(std::int64_t Row, std::int64_t LeftX, std::int64_
     _mm256_storeu_ps(Depth, _mm256_blendv_ps(Stored, W, _mm256_castsi256_ps(Nearer)));
     const auto NearerLanes =
         static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Nearer)));
-    if (Covered) MarkEight(*Covered, Block, NearerLanes);
+    if (Span.Covered) MarkEight(*Span.Covered, Block, NearerLanes);
     const auto Drawn = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(Draw)));
     if (const std::uint32_t Rest = NearerLanes & ~Drawn; Rest != 0) {
       alignas(32) float Before[Lanes];
       _mm256_store_ps(Before, Stored);
-      DrawExactSpanPixels(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered,
-                          Block, Rest, Depth, Before, Texture);
+      DrawExactSpanPixels(Span, Block, Rest, Depth, Before, Texture);
     }
   }
 }
 
-// Held rows. The straight rows of exact triangles are held as they are set
-// up and drawn many at a time: setting up a row is a chain of divisions and
-// conversions, and so is drawing one, and kept apart neither waits behind the
-// other's latencies and branches. Rows are drawn in the order they were held,
-// and before any row that is not held, so every pixel meets its triangles in
-// list order. Each thread holds its own rows.
-//
-// The list keeps one array per field, so that the set-up can add the rows of
-// a group of four with one vector store per field.
+}  // namespace
 
-// Rows held at most (28 KB): enough for the rows of a few dozen triangles,
-// few enough to stay in the first-level cache while they are drawn. A group
-// of four rows is added only where all four fit.
-constexpr int HeldSpanLimit = 512;
-
-struct HeldSpans {
-  alignas(16) std::int32_t Row[HeldSpanLimit], LeftX[HeldSpanLimit], RightX[HeldSpanLimit];
-  alignas(16) float LeftA[HeldSpanLimit], DeltaA[HeldSpanLimit], LeftB[HeldSpanLimit],
-      DeltaB[HeldSpanLimit], LeftW[HeldSpanLimit], RightW[HeldSpanLimit], Threshold[HeldSpanLimit];
-  // The triangle's coverage marks, indexed by row (null for none).
-  alignas(32) CoverageRow* Covered[HeldSpanLimit];
-  alignas(32) const ModelTexture* Texture[HeldSpanLimit];
-  int Count;
-
-  CoverageRow* MarksOf(int i) const { return Covered[i] ? &Covered[i][Row[i]] : nullptr; }
-};
-thread_local HeldSpans Held;
-
-// Texel reads of the AVX-512 set, made many at a time. A block of a span
-// draws six or seven lanes on average, so the blocks' indices (all within
-// the texture) are packed end to end and their texels read in one run; each
-// block's texels are then unpacked into its lanes and stored. Depths and
-// marks are written at once, in list order, so only the frame's pixels wait:
-// they are stored in block order before any pixel is drawn another way (by
-// the exact per-pixel rules) and at the end.
-struct PendingBlock {
-  Pixel* Pixels;        // the block's first pixel in the frame
-  std::int32_t Offset;  // its first texel in PendingTexels
-  __mmask16 Draw;       // its lanes to draw
-};
-
-// Blocks pending at most: their indices and texels (8 KB each) stay in the
-// first-level cache.
-constexpr int PendingBlockLimit = 128;
-constexpr int PendingLaneLimit = PendingBlockLimit * 16;
-
-struct PendingTexels {
-  // Must hold PendingLaneLimit lanes and one more vector: a block's indices
-  // are stored as a whole vector at its offset, and its texels read so.
-  alignas(64) std::int32_t Index[PendingLaneLimit + 16];
-  alignas(64) Pixel Texel[PendingLaneLimit + 16];
-  PendingBlock Blocks[PendingBlockLimit];
-  int BlockCount, LaneCount;
-  const ModelTexture* Texture;  // the texture of every pending block
-};
-thread_local PendingTexels Pending;
-
-// The texels at the indices of P's pending lanes, four at a time (the
-// lanes past the last are read too: every index in the list lies within the
-// texture). Plain loads: on the processor measured, gather instructions
-// cost more than the loads they stand for (the flight scenes about 1.5%
-// faster). Built without the wide instruction sets, so that the compiler
-// does not make gathers of it.
-[[gnu::noinline]] void ReadTexels(PendingTexels& P) {
-  static_assert((PendingLaneLimit + 16) % 4 == 0);
-  const ModelTexture& Texture = *P.Texture;
-  for (int n = 0; n < P.LaneCount; n += 4) {
-    const std::int32_t I0 = P.Index[n], I1 = P.Index[n + 1], I2 = P.Index[n + 2],
-                       I3 = P.Index[n + 3];
-    P.Texel[n] = Texture[static_cast<std::size_t>(I0)];
-    P.Texel[n + 1] = Texture[static_cast<std::size_t>(I1)];
-    P.Texel[n + 2] = Texture[static_cast<std::size_t>(I2)];
-    P.Texel[n + 3] = Texture[static_cast<std::size_t>(I3)];
-  }
-}
-
-// Reads the pending texels and stores every pending block's pixels, in
-// order.
-[[gnu::noinline]] BROMMEL_AVX512 void StorePendingTexels(PendingTexels& P) {
-  if (P.BlockCount == 0) return;
-  ReadTexels(P);
-  for (int b = 0; b < P.BlockCount; ++b) {
-    const PendingBlock& B = P.Blocks[b];
-    const __m512i Texel = _mm512_maskz_expand_epi32(B.Draw, _mm512_loadu_si512(&P.Texel[B.Offset]));
-    _mm512_mask_storeu_epi32(B.Pixels, B.Draw, Texel);
-  }
-  P.BlockCount = 0;
-  P.LaneCount = 0;
-}
-
-// One span of an exact triangle as DrawExactSpan draws it, sixteen columns
-// at a time from its first column (most spans then take one block, and the
-// loop over blocks rarely turns), its texels left pending. Depths are read
-// and written in the span's lanes only: a block may reach past the end of
-// the buffer on the last row. Must match DrawExactSpan: the same values,
-// rounded the same way, with the same lanes left to DrawExactSpanPixels.
-[[gnu::always_inline]] BROMMEL_AVX512 inline void DrawExactSpanAvx512(
-    std::int64_t Row, std::int64_t LeftX, std::int64_t RightX, float LeftA, float DeltaA,
-    float LeftB, float DeltaB, float LeftW, float RightW, float Threshold, CoverageRow* Covered,
-    const ModelTexture& Texture, PendingTexels& P) {
-  constexpr int Wide = 16;
-  if (P.Texture != &Texture) {
-    StorePendingTexels(P);
-    P.Texture = &Texture;
-  }
-  const std::int64_t First = std::max<std::int64_t>(LeftX, 0);
-  const std::int64_t Last = std::min<std::int64_t>(RightX, ScreenWidth - 1);
-  const __m512 Width = _mm512_set1_ps(static_cast<float>(RightX - LeftX));
-  const __m512 Wl = _mm512_set1_ps(LeftW);
-  const __m512 Dw = _mm512_set1_ps(RightW - LeftW);  // exact
-  const __m512 Al = _mm512_set1_ps(LeftA), Da = _mm512_set1_ps(DeltaA);
-  const __m512 Bl = _mm512_set1_ps(LeftB), Db = _mm512_set1_ps(DeltaB);
-  const __m512 Certified = _mm512_set1_ps(Threshold);
-  constexpr auto TextureSize = static_cast<std::int32_t>(ModelTextureSize * ModelTextureSize);
-  const std::int64_t RowStart = Row * ScreenWidth;
-  const __m512i LaneNumbers =
-      _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i FromLeft =
-      _mm512_sub_epi32(LaneNumbers, _mm512_set1_epi32(static_cast<std::int32_t>(LeftX)));
-  for (std::int64_t Block = First; Block <= Last; Block += Wide) {
-    const auto Valid = _cvtu32_mask16(
-        static_cast<std::uint32_t>((1u << std::min<std::int64_t>(Last - Block + 1, Wide)) - 1));
-    const __m512i Column =
-        _mm512_add_epi32(_mm512_set1_epi32(static_cast<std::int32_t>(Block)), FromLeft);
-    const __m512 S = _mm512_div_ps(_mm512_cvtepi32_ps(Column), Width);
-    const __m512 W = _mm512_fmadd_ps(Dw, S, Wl);
-    float* Depth = &InvDepthBuffer[RowStart + Block];
-    const __m512 Stored = _mm512_maskz_loadu_ps(Valid, Depth);
-    const __mmask16 Nearer = _mm512_mask_cmp_ps_mask(Valid, Stored, W, _CMP_LT_OQ);
-    if (Nearer == 0) continue;
-    const __m512 Reciprocal = _mm512_div_ps(_mm512_set1_ps(1.0f), W);
-    const __m512 Qu = _mm512_mul_ps(_mm512_fmadd_ps(Da, S, Al), Reciprocal);
-    const __m512 Qv = _mm512_mul_ps(_mm512_fmadd_ps(Db, S, Bl), Reciprocal);
-    const __m512i Ur = _mm512_cvtps_epi32(Qu), Vr = _mm512_cvtps_epi32(Qv);
-    const __m512 OffU = _mm512_abs_ps(_mm512_sub_ps(Qu, _mm512_cvtepi32_ps(Ur)));
-    const __m512 OffV = _mm512_abs_ps(_mm512_sub_ps(Qv, _mm512_cvtepi32_ps(Vr)));
-    const __mmask16 Draw = _mm512_mask_cmp_ps_mask(
-        _mm512_mask_cmp_ps_mask(Nearer, OffU, Certified, _CMP_LT_OQ), OffV, Certified, _CMP_LT_OQ);
-    const __m512i Index =
-        _mm512_add_epi32(_mm512_madd_epi16(Vr, _mm512_set1_epi32(ModelTextureSize)), Ur);
-    const __m512i Clamped = _mm512_min_epi32(_mm512_max_epi32(Index, _mm512_setzero_si512()),
-                                             _mm512_set1_epi32(TextureSize - 1));
-    // The drawn lanes' indices, packed after those pending.
-    _mm512_storeu_si512(&P.Index[P.LaneCount], _mm512_maskz_compress_epi32(Draw, Clamped));
-    P.Blocks[P.BlockCount++] = {&FrameBuffer[RowStart + Block], P.LaneCount, Draw};
-    P.LaneCount += std::popcount(static_cast<unsigned>(Draw));
-    // Depths and marks of every nearer lane, as DrawExactSpan writes them.
-    _mm512_mask_storeu_ps(Depth, Nearer, W);
-    if (Covered) {
-      // Sixteen columns meet at most two words of the marks. The second
-      // is touched only where a marked column lies in it: past the row's
-      // last word it is the next row's, perhaps the other core's, or past
-      // the marks.
-      const auto Bits = static_cast<unsigned __int128>(Nearer) << (Block & 63);
-      (*Covered)[Block >> 6] |= static_cast<std::uint64_t>(Bits);
-      if (const auto Next = static_cast<std::uint64_t>(Bits >> 64); Next != 0) {
-        (*Covered)[(Block >> 6) + 1] |= Next;
-      }
-    }
-    if (const auto Rest = static_cast<std::uint32_t>(Nearer & ~Draw); Rest != 0) {
-      StorePendingTexels(P);
-      alignas(64) float Before[Wide];
-      _mm512_store_ps(Before, Stored);
-      DrawExactSpanPixels(Row, LeftX, RightX, LeftA, DeltaA, LeftB, DeltaB, LeftW, RightW, Covered,
-                          Block, Rest, Depth, Before, Texture);
-    } else if (P.BlockCount == PendingBlockLimit) {
-      StorePendingTexels(P);
-    }
-  }
-}
-
-// Draws the held rows, in order, and empties the list.
-[[gnu::noinline]] BROMMEL_AVX2_FMA void DrawHeldSpansAvx2() {
-  HeldSpans& List = Held;
+[[gnu::noinline]] BROMMEL_AVX2_FMA void DrawHeldSpansAvx2(HeldSpans& List) {
   for (int i = 0; i < List.Count; ++i) {
-    DrawExactSpan(List.Row[i], List.LeftX[i], List.RightX[i], List.LeftA[i], List.DeltaA[i],
-                  List.LeftB[i], List.DeltaB[i], List.LeftW[i], List.RightW[i], List.Threshold[i],
-                  List.MarksOf(i), *List.Texture[i]);
+    DrawExactSpan(List.Span(i), *List.Texture[i]);
   }
   List.Count = 0;
 }
-[[gnu::noinline]] BROMMEL_AVX512 void DrawHeldSpansAvx512() {
-  HeldSpans& List = Held;
-  PendingTexels& P = Pending;
-  for (int i = 0; i < List.Count; ++i) {
-    DrawExactSpanAvx512(List.Row[i], List.LeftX[i], List.RightX[i], List.LeftA[i], List.DeltaA[i],
-                        List.LeftB[i], List.DeltaB[i], List.LeftW[i], List.RightW[i],
-                        List.Threshold[i], List.MarksOf(i), *List.Texture[i], P);
-  }
-  StorePendingTexels(P);
-  List.Count = 0;
-}
+
+namespace {
 
 // The routine that draws held rows: the filler's set-up takes it as a
 // template argument, so that each kernel set draws with its own.
-using HeldDrawer = void (*)();
+using HeldDrawer = void (*)(HeldSpans&);
 
 // The rows of a group of four (one per lane) that are set in Lanes, in lane
 // order, at the end of the list; the triangle's threshold, marks and texture
@@ -641,7 +468,7 @@ template <HeldDrawer DrawHeld>
 BROMMEL_AVX2 inline void HoldRows(const HeldRows& Rows, int Lanes, float Threshold,
                                   CoverageRow* Covered, const ModelTexture& Texture) {
   HeldSpans& List = Held;
-  if (List.Count > HeldSpanLimit - 4) DrawHeld();
+  if (List.Count > HeldSpanLimit - 4) DrawHeld(List);
   const int At = List.Count;
   const __m128i Order = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PackedLanes[Lanes]));
   PutPacked(List.Row, At, Rows.Row, Order);
@@ -661,25 +488,27 @@ BROMMEL_AVX2 inline void HoldRows(const HeldRows& Rows, int Lanes, float Thresho
   List.Count = At + std::popcount(static_cast<unsigned>(Lanes));
 }
 
-// Row Row between the ends LeftX < RightX with their values: by the exact
-// span where the triangle's terms allow it, else by the certified span (or
-// the extended formulas for a width that is not an exact float). A single
-// float subtraction rounds as the extended one does.
+// Row Row between the ends LeftX < RightX with their values (Left and
+// Right: A, B, W): by the exact span where the triangle's terms allow it,
+// else by the certified span (or the extended formulas for a width that is
+// not an exact float). A single float subtraction rounds as the extended one
+// does.
 BROMMEL_AVX2_FMA inline void DrawModelRow(std::int64_t Row, std::int64_t LeftX, std::int64_t RightX,
-                                          float LeftA, float RightA, float LeftB, float RightB,
-                                          float LeftW, float RightW, const ExactSpanTerms& Exact,
-                                          CoverageRow* Covered, const ModelTexture& Texture) {
+                                          const float (&Left)[3], const float (&Right)[3],
+                                          const ExactSpanTerms& Exact, CoverageRow* Covered,
+                                          const ModelTexture& Texture) {
+  const ExactSpan Span = {
+      Row,     LeftX,    RightX,          Left[0], Right[0] - Left[0], Left[1], Right[1] - Left[1],
+      Left[2], Right[2], Exact.Threshold, Covered};
   if (Exact.Usable && RightX - LeftX <= ExactSpanWidthLimit) {
-    DrawExactSpan(Row, LeftX, RightX, LeftA, RightA - LeftA, LeftB, RightB - LeftB, LeftW, RightW,
-                  Exact.Threshold, Covered, Texture);
+    DrawExactSpan(Span, Texture);
     return;
   }
-  const ModelSpan Span = MakeModelSpan(Row, LeftX, RightX, LeftA, RightA - LeftA, LeftB,
-                                       RightB - LeftB, LeftW, RightW, Covered);
-  if (Span.Width >= (std::int64_t{1} << 24)) {
-    DrawWideModelSpan(Span, Texture);
+  const ModelSpan Pixels = MakeModelSpan(Span);
+  if (Pixels.Width >= certified::FloatExactLimit) {
+    DrawWideModelSpan(Pixels, Texture);
   } else {
-    DrawModelSpanAvx2(Span, Texture);
+    DrawModelSpanAvx2(Pixels, Texture);
   }
 }
 
@@ -699,7 +528,7 @@ struct EdgeTerms {
       const double Begin = From[v], End = To[v];
       Start[v] = _mm256_set1_pd(Begin);
       Slope[v] = _mm256_set1_pd((End - Begin) * InverseH);
-      const double Margin = (std::fabs(Begin) + std::fabs(End)) * 0x1p-49;
+      const double Margin = (std::fabs(Begin) + std::fabs(End)) * certified::DoubleBound;
       Bound[v] = _mm256_set1_pd(Margin);
       Reach[v] = 2 * Margin * static_cast<double>(H);
     }
@@ -720,14 +549,10 @@ struct EdgeRows {
         _mm256_add_pd(_mm256_set1_pd(static_cast<double>(T)), _mm256_setr_pd(0, 1, 2, 3));
     for (int v = 0; v < 3; ++v) {
       const __m256d Estimate = _mm256_add_pd(Edge.Start[v], _mm256_mul_pd(Edge.Slope[v], Ts));
-      const __m128 Low = _mm256_cvtpd_ps(_mm256_sub_pd(Estimate, Edge.Bound[v]));
-      const __m128 High = _mm256_cvtpd_ps(_mm256_add_pd(Estimate, Edge.Bound[v]));
-      const __m128 Same = _mm_and_ps(
-          _mm_cmpeq_ps(Low, High),
-          _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Low), _mm_castps_si128(High))));
-      Certain[v] = _mm_movemask_ps(Same);
-      _mm_store_ps(Value[v], Low);
-      _mm_store_ps(Above[v], High);
+      const certified::Bracket4 B = certified::BracketOf(Estimate, Edge.Bound[v]);
+      Certain[v] = _mm_movemask_ps(certified::SameFloats(B.Low, B.High));
+      _mm_store_ps(Value[v], B.Low);
+      _mm_store_ps(Above[v], B.High);
     }
   }
   // Value v on row k of the four, certified or settled exactly: near a float
@@ -747,13 +572,23 @@ struct EdgeRows {
   }
 };
 
+// An edge as FillRows walks it: its value terms, its column walk and the
+// row of First counted from its upper corner.
+struct WalkedEdge {
+  const EdgeTerms& Terms;
+  IntegerEdge& X;
+  std::int64_t T;
+};
+
 // Rows First..Last of a triangle between the long edge and one short edge,
 // four rows of edge values at a time.
-BROMMEL_AVX2_FMA void FillRows(const EdgeTerms& Long, IntegerEdge& LongX, std::int64_t LongT,
-                               const EdgeTerms& Short, IntegerEdge& ShortX, std::int64_t ShortT,
-                               std::int64_t First, std::int64_t Last, const ExactSpanTerms& Exact,
+BROMMEL_AVX2_FMA void FillRows(WalkedEdge LongEdge, WalkedEdge ShortEdge, std::int64_t First,
+                               std::int64_t Last, const ExactSpanTerms& Exact,
                                const ModelTexture& Texture, std::span<CoverageRow> Covered) {
   constexpr std::int64_t LastColumn = ScreenWidth - 1;
+  const EdgeTerms &Long = LongEdge.Terms, &Short = ShortEdge.Terms;
+  IntegerEdge &LongX = LongEdge.X, &ShortX = ShortEdge.X;
+  const std::int64_t LongT = LongEdge.T, ShortT = ShortEdge.T;
   EdgeRows LongRows, ShortRows;
   for (std::int64_t Row = First; Row <= Last; Row += 4) {
     const std::int64_t Rows = std::min<std::int64_t>(4, Last - Row + 1);
@@ -773,10 +608,11 @@ BROMMEL_AVX2_FMA void FillRows(const EdgeTerms& Long, IntegerEdge& LongX, std::i
         std::swap(LeftRows, RightRows);
       }
       if (LeftX == RightX || LeftX > LastColumn || RightX < 0) continue;
-      DrawModelRow(Row + k, LeftX, RightX, LeftRows->At(*LeftEdge, 0, k),
-                   RightRows->At(*RightEdge, 0, k), LeftRows->At(*LeftEdge, 1, k),
-                   RightRows->At(*RightEdge, 1, k), LeftRows->At(*LeftEdge, 2, k),
-                   RightRows->At(*RightEdge, 2, k), Exact,
+      const float Left[3] = {LeftRows->At(*LeftEdge, 0, k), LeftRows->At(*LeftEdge, 1, k),
+                             LeftRows->At(*LeftEdge, 2, k)};
+      const float Right[3] = {RightRows->At(*RightEdge, 0, k), RightRows->At(*RightEdge, 1, k),
+                              RightRows->At(*RightEdge, 2, k)};
+      DrawModelRow(Row + k, LeftX, RightX, Left, Right, Exact,
                    Covered.empty() ? nullptr : &Covered[Row + k], Texture);
     }
   }
@@ -845,7 +681,7 @@ struct LaneEdge {
     const __m256d Sign = _mm256_set1_pd(-0.0);
     __m256d Margin =
         _mm256_mul_pd(_mm256_add_pd(_mm256_andnot_pd(Sign, Begin), _mm256_andnot_pd(Sign, End)),
-                      _mm256_set1_pd(0x1p-49));
+                      _mm256_set1_pd(certified::DoubleBound));
     const __m128 Grains = _mm_min_ps(FromGrains, ToGrains);
     if (const std::int64_t Rows = T.Y - F.Y; (Rows & (Rows - 1)) == 0) {
       // 2^40 / H is exact (H <= 2^20); a zero end's grain is infinite, a
@@ -867,37 +703,6 @@ struct LaneEdge {
     _mm_store_ps(Reach, _mm_mul_ps(Reach2, _mm_set1_ps(1 + 0x1p-20f)));
   }
 };
-
-// The tie rule (certified::RoundTie) on four brackets at once: a bracket of
-// two adjacent finite nonzero floats of one sign whose reach is within the
-// grain G = min(InputGrain, half their spacing) holds the exact value on
-// its midpoint, which rounds to the neighbour with the even significand.
-// Sets Value there and returns the lanes so settled.
-BROMMEL_AVX2 inline __m128 SettleLaneTies(__m128 Low, __m128 High, __m128 InputGrain, __m128 Reach,
-                                          __m128& Value) {
-  const __m128i LowBits = _mm_castps_si128(Low), HighBits = _mm_castps_si128(High);
-  const __m128i One = _mm_set1_epi32(1);
-  const __m128i Adjacent = _mm_or_si128(_mm_cmpeq_epi32(_mm_add_epi32(LowBits, One), HighBits),
-                                        _mm_cmpeq_epi32(_mm_add_epi32(HighBits, One), LowBits));
-  const __m128i OneSign = _mm_cmpgt_epi32(_mm_xor_si128(LowBits, HighBits), _mm_set1_epi32(-1));
-  const __m128 Magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  const __m128 Infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
-  const __m128 LowAbs = _mm_and_ps(Low, Magnitude), HighAbs = _mm_and_ps(High, Magnitude);
-  const __m128 Ordinary = _mm_and_ps(
-      _mm_and_ps(_mm_cmpgt_ps(LowAbs, _mm_setzero_ps()), _mm_cmplt_ps(LowAbs, Infinity)),
-      _mm_and_ps(_mm_cmpgt_ps(HighAbs, _mm_setzero_ps()), _mm_cmplt_ps(HighAbs, Infinity)));
-  // Adjacent floats differ by one spacing exactly; halving it is exact.
-  const __m128 HalfSpacing =
-      _mm_and_ps(_mm_mul_ps(_mm_sub_ps(HighAbs, LowAbs), _mm_set1_ps(0.5f)), Magnitude);
-  const __m128 G = _mm_min_ps(InputGrain, HalfSpacing);
-  const __m128 Tie =
-      _mm_and_ps(_mm_and_ps(_mm_castsi128_ps(_mm_and_si128(Adjacent, OneSign)), Ordinary),
-                 _mm_cmple_ps(Reach, G));
-  const __m128 LowEven =
-      _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(LowBits, One), _mm_setzero_si128()));
-  Value = _mm_blendv_ps(Value, _mm_blendv_ps(High, Low, LowEven), Tie);
-  return Tie;
-}
 
 // An edge's values on four rows (one per lane): per value the float bracket
 // of its estimate, the value where it is certified or settled as a tie, and
@@ -933,21 +738,17 @@ BROMMEL_AVX2 inline __m128i LaneColumns(const LaneEdge& E, __m256d Rows) {
     const __m256d Estimate =
         _mm256_add_pd(_mm256_set1_pd(E.Start[v]), _mm256_mul_pd(_mm256_set1_pd(E.Slope[v]), T));
     const __m256d Bound = _mm256_set1_pd(E.Bound[v]);
-    Out.Low[v] = _mm256_cvtpd_ps(_mm256_sub_pd(Estimate, Bound));
-    Out.High[v] = _mm256_cvtpd_ps(_mm256_add_pd(Estimate, Bound));
-    // Both ends the same float bit for bit, and not a NaN.
-    const __m128 Same =
-        _mm_and_ps(_mm_cmpeq_ps(Out.Low[v], Out.High[v]),
-                   _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Out.Low[v]),
-                                                    _mm_castps_si128(Out.High[v]))));
-    Out.Certain[v] = _mm_movemask_ps(Same);
+    const certified::Bracket4 B = certified::BracketOf(Estimate, Bound);
+    Out.Low[v] = B.Low;
+    Out.High[v] = B.High;
+    Out.Certain[v] = _mm_movemask_ps(certified::SameFloats(B.Low, B.High));
   }
   // Ties come in no pattern a branch predictor could follow: one test for
   // all three values, and then the rule on all three (in every lane).
   if ((Out.Certain[0] & Out.Certain[1] & Out.Certain[2] & Needed) != Needed) {
     for (int v = 0; v < 3; ++v) {
-      const __m128 Tie = SettleLaneTies(Out.Low[v], Out.High[v], _mm_set1_ps(E.Grain[v]),
-                                        _mm_set1_ps(E.Reach[v]), Out.Low[v]);
+      const __m128 Tie = certified::RoundTies(Out.Low[v], Out.High[v], _mm_set1_ps(E.Grain[v]),
+                                              _mm_set1_ps(E.Reach[v]), Out.Low[v]);
       Out.Certain[v] |= _mm_movemask_ps(Tie);
     }
   }
@@ -985,9 +786,7 @@ inline void SettleLane(const LaneValues& Values, int Lane, const ModelVertex& Fr
     std::swap(LeftX, RightX);
     std::swap(Left, Right);
   }
-  const auto [La, Lb, Lw] = *Left;
-  const auto [Ra, Rb, Rw] = *Right;
-  DrawModelRow(Row, LeftX, RightX, La, Ra, Lb, Rb, Lw, Rw, Exact, Covered, Texture);
+  DrawModelRow(Row, LeftX, RightX, *Left, *Right, Exact, Covered, Texture);
 }
 
 // Whether the lane set-up's integer quotients are exact for the triangle
@@ -1095,7 +894,7 @@ BROMMEL_AVX2_FMA void FillExactTriangle(const ModelTriangle& C, std::int64_t Fir
       }
       // The row's values one by one (its columns are exact), after the rows
       // held before it.
-      DrawHeld();
+      DrawHeld(Held);
       float LongValue[3], ShortValue[3];
       SettleLane(L, k, C[0], C[2], Row + k, LongValue);
       const bool Below = Row + k > Middle;
@@ -1120,7 +919,7 @@ BROMMEL_AVX2_FMA void FillModel(const ModelTriangle& C, const ModelTexture& Text
     return;
   }
   // These rows are drawn as they are set up, after the rows held before them.
-  DrawHeld();
+  DrawHeld(Held);
   const EdgeTerms Long(C[0], C[2]);
   IntegerEdge LongX(C[0].X, C[2].X, C[2].Y - C[0].Y, First - C[0].Y);
   std::int64_t Row = First;
@@ -1128,136 +927,34 @@ BROMMEL_AVX2_FMA void FillModel(const ModelTriangle& C, const ModelTexture& Text
     const std::int64_t End = std::min(C[1].Y, Last);
     const EdgeTerms Short(C[0], C[1]);
     IntegerEdge ShortX(C[0].X, C[1].X, C[1].Y - C[0].Y, Row - C[0].Y);
-    FillRows(Long, LongX, Row - C[0].Y, Short, ShortX, Row - C[0].Y, Row, End, Exact, Texture,
+    FillRows({Long, LongX, Row - C[0].Y}, {Short, ShortX, Row - C[0].Y}, Row, End, Exact, Texture,
              Covered);
     Row = End + 1;
   }
   if (Row <= Last) {
     const EdgeTerms Short(C[1], C[2]);
     IntegerEdge ShortX(C[1].X, C[2].X, C[2].Y - C[1].Y, Row - C[1].Y);
-    FillRows(Long, LongX, Row - C[0].Y, Short, ShortX, Row - C[1].Y, Row, Last, Exact, Texture,
+    FillRows({Long, LongX, Row - C[0].Y}, {Short, ShortX, Row - C[1].Y}, Row, Last, Exact, Texture,
              Covered);
   }
 }
 
 }  // namespace
+}  // namespace model
 
 void FillModelAvx2(const ModelTriangle& C, const ModelTexture& Texture,
                    std::span<CoverageRow> Covered, RowBand Band) {
-  FillModel<DrawHeldSpansAvx2>(C, Texture, Covered, Band);
+  model::FillModel<model::DrawHeldSpansAvx2>(C, Texture, Covered, Band);
 }
 void FinishModelAvx2() {
-  DrawHeldSpansAvx2();
+  model::DrawHeldSpansAvx2(model::Held);
 }
 void FillModelAvx512(const ModelTriangle& C, const ModelTexture& Texture,
                      std::span<CoverageRow> Covered, RowBand Band) {
-  FillModel<DrawHeldSpansAvx512>(C, Texture, Covered, Band);
+  model::FillModel<model::DrawHeldSpansAvx512>(C, Texture, Covered, Band);
 }
 void FinishModelAvx512() {
-  DrawHeldSpansAvx512();
-}
-
-// ------------------------------------------------------------------ transform
-
-namespace {
-
-// A corner's x, y, z and u are four consecutive floats starting at its x,
-// loaded and stored as such.
-constexpr float Triangle::*CornerX[3] = {&Triangle::X1, &Triangle::X2, &Triangle::X3};
-static_assert(offsetof(Triangle, Y1) == offsetof(Triangle, X1) + 4 &&
-              offsetof(Triangle, Z1) == offsetof(Triangle, X1) + 8 &&
-              offsetof(Triangle, U1) == offsetof(Triangle, X1) + 12);
-static_assert(offsetof(Triangle, X2) == offsetof(Triangle, X1) + 20 &&
-              offsetof(Triangle, X3) == offsetof(Triangle, X1) + 40);
-
-// The rotation's columns as [M0j, M1j, M2j, 0], and the camera as [Cx, Cy,
-// Cz, 0].
-struct TransformTerms {
-  __m256d Columns[3];
-  __m256d Camera;
-  __m256d BoundScale;
-
-  BROMMEL_AVX2 explicit TransformTerms(const ViewTransform& View) {
-    for (int j = 0; j < 3; ++j) {
-      Columns[j] = _mm256_setr_pd(View.M[0][j], View.M[1][j], View.M[2][j], 0);
-    }
-    Camera = _mm256_setr_pd(View.Cx, View.Cy, View.Cz, 0);
-    BoundScale = _mm256_set1_pd(View.BoundScale);
-  }
-};
-
-// x', y' and z' of the corner at Corner[0..2] in the first three lanes, each
-// summed as the extended formula sums it, (M0 dx + M1 dy) + M2 dz; false when
-// any of them is not certified. Reads Corner[3] too (the corner's u).
-BROMMEL_AVX2 inline bool TurnCorner(const TransformTerms& Terms, const float* Corner,
-                                    __m128& Turned) {
-  const __m256d Offset = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(Corner)), Terms.Camera);
-  const __m256d Dx = _mm256_permute4x64_pd(Offset, 0x00);
-  const __m256d Dy = _mm256_permute4x64_pd(Offset, 0x55);
-  const __m256d Dz = _mm256_permute4x64_pd(Offset, 0xAA);
-  const __m256d Sum = _mm256_add_pd(
-      _mm256_add_pd(_mm256_mul_pd(Terms.Columns[0], Dx), _mm256_mul_pd(Terms.Columns[1], Dy)),
-      _mm256_mul_pd(Terms.Columns[2], Dz));
-  const __m256d Sign = _mm256_set1_pd(-0.0);
-  const __m256d Bound = _mm256_mul_pd(
-      Terms.BoundScale,
-      _mm256_add_pd(_mm256_add_pd(_mm256_andnot_pd(Sign, Dx), _mm256_andnot_pd(Sign, Dy)),
-                    _mm256_andnot_pd(Sign, Dz)));
-  const __m128 Low = _mm256_cvtpd_ps(_mm256_sub_pd(Sum, Bound));
-  const __m128 High = _mm256_cvtpd_ps(_mm256_add_pd(Sum, Bound));
-  const __m128 Same =
-      _mm_and_ps(_mm_cmpeq_ps(Low, High),
-                 _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Low), _mm_castps_si128(High))));
-  Turned = Low;
-  return (_mm_movemask_ps(Same) & 7) == 7;
-}
-
-}  // namespace
-
-BROMMEL_AVX2 void TransformModelAvx2(const ViewTransform& View, std::span<const Triangle> Source,
-                                     std::span<Triangle> Target) {
-  const TransformTerms Terms(View);
-  for (std::size_t i = 0; i < Source.size(); ++i) {
-    for (const auto X : CornerX) {
-      const float* Corner = &(Source[i].*X);
-      float* Out = &(Target[i].*X);
-      // The corner is read whole before it is written, so a list may be
-      // transformed in place.
-      __m128 Turned;
-      if (TurnCorner(Terms, Corner, Turned)) {
-        _mm_storel_pi(reinterpret_cast<__m64*>(Out), Turned);
-        _mm_store_ss(Out + 2, _mm_movehl_ps(Turned, Turned));
-      } else {
-        float Exact[3];
-        TurnCornerExtended(View, Corner, Exact, false);
-        Out[0] = Exact[0], Out[1] = Exact[1], Out[2] = Exact[2];
-      }
-    }
-  }
-}
-
-BROMMEL_AVX2 void TransformSkyAvx2(const ViewTransform& View, std::span<const Triangle> Source,
-                                   std::span<Triangle> Target) {
-  const TransformTerms Terms(View);
-  for (std::size_t i = 0; i < Source.size(); ++i) {
-    for (const auto X : CornerX) {
-      const float* Corner = &(Source[i].*X);
-      float* Out = &(Target[i].*X);
-      __m128 Turned;
-      float Exact[3];
-      if (TurnCorner(Terms, Corner, Turned)) {
-        Exact[0] = _mm_cvtss_f32(Turned);
-        Exact[1] = _mm_cvtss_f32(_mm_shuffle_ps(Turned, Turned, 1));
-        Exact[2] = _mm_cvtss_f32(_mm_movehl_ps(Turned, Turned));
-      } else {
-        TurnCornerExtended(View, Corner, Exact, true);
-      }
-      // A corner at z' <= 0 (or NaN) ends its triangle after writing its z'.
-      Out[2] = Exact[2];
-      if (!(Exact[2] > 0.0f)) break;
-      Out[0] = Exact[0], Out[1] = Exact[1];
-    }
-  }
+  model::DrawHeldSpansAvx512(model::Held);
 }
 
 }  // namespace brommel::kernels

@@ -1,11 +1,9 @@
-// Batched front end of the fast engine (AVX2, chosen at run time; the
-// screening also compiled for processors with AVX-512): eight triangles of a
-// list at a time are turned into view space, and tested against the near
-// limit, the screen edges and (model) the viewer, and the survivors' corners
-// are projected, with 1/z and texel coordinates, in vector arithmetic. Every
-// value is certified against a proven bound on its distance from the
-// extended-precision one; a lane with any uncertain value goes back to the
-// per-corner or per-triangle code whole.
+// Screening of the lists, eight triangles at a time (the batched front end of
+// DrawTriangles, AVX2; the same inline body is also compiled for the Avx512
+// level, where 32 vector registers spill far less). Each lane is dropped
+// (near limit, beside the screen or band, facing away), settled (corners
+// projected, 1/z and texel coordinates taken, every value certified against
+// a proven bound) or left whole to the per-triangle code in rasteriser.cpp.
 #include <immintrin.h>
 
 #include <cmath>
@@ -13,137 +11,29 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/certified_rounding.h"
 #include "engine/engine_kernels.h"
+#include "engine/triangle_formulas.h"
+#include "engine/triangle_lanes_avx2.h"
 #include "state/engine_state.h"
-
-#define BROMMEL_AVX2 __attribute__((target("avx2")))
-// The kernels also use fused multiply-adds (every processor with AVX2 has
-// them; the AVX2 kernels are chosen only where both are present).
-#define BROMMEL_AVX2_FMA __attribute__((target("avx2,fma")))
-// The same code where the processor has AVX-512: the compiler then has 32
-// vector registers and spills far less.
-#define BROMMEL_AVX512 __attribute__((target("avx2,fma,avx512f,avx512vl,avx512dq,avx512bw")))
-#define ALWAYS_INLINE __attribute__((always_inline)) inline
+#include "state/simd_targets.h"
 
 namespace brommel::kernels {
-
 namespace {
 
-constexpr double FocalFactor = 640.0 / 3.0;
-constexpr float NearLimit = 4.0f;
-// Floats per Triangle, and the offset of a corner's first field.
-constexpr int TriangleFloats = 16;
-constexpr int CornerFloats = 5;
+using namespace lanes;
+using formulas::FocalFactorEstimate;
+using formulas::NearLimit;
 
 // The three view-space corners of eight triangles, one lane each.
 struct Corners {
   __m256 X[3], Y[3], Z[3];
 };
 
-// One column of 8 floats as two halves of 4 doubles.
-struct Wide {
-  __m256d Low, High;
-};
-
-BROMMEL_AVX2 inline Wide Widen(__m256 V) {
-  return {_mm256_cvtps_pd(_mm256_castps256_ps128(V)), _mm256_cvtps_pd(_mm256_extractf128_ps(V, 1))};
-}
-
-BROMMEL_AVX2 inline __m256 Lanes(__m256d Low, __m256d High) {
-  return _mm256_set_m128(_mm256_cvtpd_ps(High), _mm256_cvtpd_ps(Low));
-}
-
-BROMMEL_AVX2 inline __m256i Join(__m128i Low, __m128i High) {
-  return _mm256_set_m128i(High, Low);
-}
-
-BROMMEL_AVX2 inline std::uint32_t Bits(__m256 Mask) {
-  return static_cast<std::uint32_t>(_mm256_movemask_ps(Mask));
-}
-
-BROMMEL_AVX2 inline std::uint32_t Bits(__m256d Low, __m256d High) {
-  return static_cast<std::uint32_t>(_mm256_movemask_pd(Low) | _mm256_movemask_pd(High) << 4);
-}
-
-BROMMEL_AVX2 inline __m256d Magnitude(__m256d V) {
-  return _mm256_andnot_pd(_mm256_set1_pd(-0.0), V);
-}
-
-// The sixteen fields of eight consecutive triangles as sixteen columns of
-// eight lanes (field F of triangle i in lane i of column F): two 8x8
-// transposes of the rows, far cheaper here than sixteen gathers.
-struct Columns {
-  __m256 Of[16];
-
-  BROMMEL_AVX2 ALWAYS_INLINE explicit Columns(std::span<const Triangle, BatchSize> List) {
-    const auto* Base = reinterpret_cast<const float*>(List.data());
-#pragma GCC unroll 2
-    for (int Half = 0; Half < 2; ++Half) {
-      __m256 R[8];
-#pragma GCC unroll 9
-      for (int i = 0; i < 8; ++i) R[i] = _mm256_loadu_ps(Base + i * TriangleFloats + Half * 8);
-      Transpose(R);
-#pragma GCC unroll 9
-      for (int j = 0; j < 8; ++j) Of[Half * 8 + j] = R[j];
-    }
-  }
-
-  BROMMEL_AVX2 ALWAYS_INLINE static void Transpose(__m256 (&R)[8]) {
-    const __m256 T0 = _mm256_unpacklo_ps(R[0], R[1]), T1 = _mm256_unpackhi_ps(R[0], R[1]);
-    const __m256 T2 = _mm256_unpacklo_ps(R[2], R[3]), T3 = _mm256_unpackhi_ps(R[2], R[3]);
-    const __m256 T4 = _mm256_unpacklo_ps(R[4], R[5]), T5 = _mm256_unpackhi_ps(R[4], R[5]);
-    const __m256 T6 = _mm256_unpacklo_ps(R[6], R[7]), T7 = _mm256_unpackhi_ps(R[6], R[7]);
-    const __m256 S0 = _mm256_shuffle_ps(T0, T2, 0x44), S1 = _mm256_shuffle_ps(T0, T2, 0xEE);
-    const __m256 S2 = _mm256_shuffle_ps(T1, T3, 0x44), S3 = _mm256_shuffle_ps(T1, T3, 0xEE);
-    const __m256 S4 = _mm256_shuffle_ps(T4, T6, 0x44), S5 = _mm256_shuffle_ps(T4, T6, 0xEE);
-    const __m256 S6 = _mm256_shuffle_ps(T5, T7, 0x44), S7 = _mm256_shuffle_ps(T5, T7, 0xEE);
-    R[0] = _mm256_permute2f128_ps(S0, S4, 0x20);
-    R[1] = _mm256_permute2f128_ps(S1, S5, 0x20);
-    R[2] = _mm256_permute2f128_ps(S2, S6, 0x20);
-    R[3] = _mm256_permute2f128_ps(S3, S7, 0x20);
-    R[4] = _mm256_permute2f128_ps(S0, S4, 0x31);
-    R[5] = _mm256_permute2f128_ps(S1, S5, 0x31);
-    R[6] = _mm256_permute2f128_ps(S2, S6, 0x31);
-    R[7] = _mm256_permute2f128_ps(S3, S7, 0x31);
-  }
-};
-
-// In each 128-bit half, the 4x4 transpose of four registers' elements.
-BROMMEL_AVX2 ALWAYS_INLINE void TransposeQuarters(__m256 A, __m256 B, __m256 C, __m256 D,
-                                                  __m256 (&Out)[4]) {
-  const __m256 T0 = _mm256_unpacklo_ps(A, B), T1 = _mm256_unpackhi_ps(A, B);
-  const __m256 T2 = _mm256_unpacklo_ps(C, D), T3 = _mm256_unpackhi_ps(C, D);
-  Out[0] = _mm256_shuffle_ps(T0, T2, 0x44);
-  Out[1] = _mm256_shuffle_ps(T0, T2, 0xEE);
-  Out[2] = _mm256_shuffle_ps(T1, T3, 0x44);
-  Out[3] = _mm256_shuffle_ps(T1, T3, 0xEE);
-}
-
-// The nine position columns (x1, y1, z1, x2, ..., z3) of eight triangles:
-// fields 0-7 by an 8x8 transpose, fields 10-12 by 4x4 transposes of the
-// quarters 10-13 of triangles i (low half) and i + 4 (high half).
-BROMMEL_AVX2 ALWAYS_INLINE void LoadPositions(const Triangle* Source, __m256 (&P)[9]) {
-  const auto* Base = reinterpret_cast<const float*>(Source);
-  __m256 R[8];
-#pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) R[i] = _mm256_loadu_ps(Base + i * TriangleFloats);
-  Columns::Transpose(R);
-  P[0] = R[0], P[1] = R[1], P[2] = R[2], P[3] = R[5], P[4] = R[6], P[5] = R[7];
-  __m256 Q[4];
-#pragma GCC unroll 4
-  for (int i = 0; i < 4; ++i) {
-    Q[i] = _mm256_loadu2_m128(Base + (i + 4) * TriangleFloats + 2 * CornerFloats,
-                              Base + i * TriangleFloats + 2 * CornerFloats);
-  }
-  __m256 Third[4];
-  TransposeQuarters(Q[0], Q[1], Q[2], Q[3], Third);
-  P[6] = Third[0], P[7] = Third[1], P[8] = Third[2];
-}
-
 // The corners of eight triangles, and the lanes among the first Count whose
 // three corners all lie strictly beyond the near limit (a NaN fails).
-BROMMEL_AVX2 ALWAYS_INLINE Corners LoadCorners(std::span<const Triangle, BatchSize> View,
-                                               std::size_t Count, std::uint32_t& Near) {
+BROMMEL_AVX2 BROMMEL_INLINE Corners LoadCorners(TriangleBatch View, std::size_t Count,
+                                                std::uint32_t& Near) {
   __m256 P[9];
   LoadPositions(View.data(), P);
   Corners C;
@@ -171,8 +61,8 @@ BROMMEL_AVX2 ALWAYS_INLINE Corners LoadCorners(std::span<const Triangle, BatchSi
 // exact one, rounds to 512 or more. Likewise for the left edge (-256.55:
 // column -1 or less) and the rows (191.55: row 384 or more; -192.55: row
 // -1 or less). NaNs compare false and keep the triangle.
-BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t OffScreen(const Corners& C) {
-  const float Scale = static_cast<float>(FocalFactor * Zoom);
+BROMMEL_AVX2 BROMMEL_INLINE std::uint32_t OffScreen(const Corners& C) {
+  const float Scale = static_cast<float>(FocalFactorEstimate * Zoom);
   if (!std::isfinite(Scale)) return 0;
   const __m256 S = _mm256_set1_ps(Scale);
   const __m256 All = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
@@ -193,10 +83,6 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t OffScreen(const Corners& C) {
   return Bits(_mm256_or_ps(_mm256_or_ps(Right, Left), _mm256_or_ps(Below, Above)));
 }
 
-BROMMEL_AVX2 inline __m256 Magnitude(__m256 V) {
-  return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), V);
-}
-
 // A quick facing test in float arithmetic for lanes beyond the near limit;
 // sets Facing and Away where it decides the sign of the stored determinant.
 // The float value D of E = (z1 y2 - y1 z2) x3 + (x1 z2 - z1 x2) y3 + (y1 x2
@@ -213,8 +99,8 @@ BROMMEL_AVX2 inline __m256 Magnitude(__m256 V) {
 // them negative. An overflow makes S' infinite (every partial value is at
 // most S' in magnitude) and a NaN fails both comparisons: such lanes stay
 // undecided.
-BROMMEL_AVX2 ALWAYS_INLINE void QuickFacing(const Corners& C, std::uint32_t& Facing,
-                                            std::uint32_t& Away) {
+BROMMEL_AVX2 BROMMEL_INLINE void QuickFacing(const Corners& C, std::uint32_t& Facing,
+                                             std::uint32_t& Away) {
   const __m256 X1 = C.X[0], Y1 = C.Y[0], Z1 = C.Z[0], X2 = C.X[1], Y2 = C.Y[1], Z2 = C.Z[1];
   const __m256 X3 = C.X[2], Y3 = C.Y[2], Z3 = C.Z[2];
   const __m256 A1 = _mm256_mul_ps(Z1, Y2), A2 = _mm256_mul_ps(Y1, Z2);
@@ -241,8 +127,8 @@ BROMMEL_AVX2 ALWAYS_INLINE void QuickFacing(const Corners& C, std::uint32_t& Fac
 // the float-rounded extended value is positive exactly when that exceeds
 // 2^-150. Sets Facing where the sign is certain and positive, Unsure where
 // the bound leaves it open (or a value is NaN).
-BROMMEL_AVX2 ALWAYS_INLINE void FacingHalf(const __m256d (&P)[9], std::uint32_t& Facing,
-                                           std::uint32_t& Unsure, int Shift) {
+BROMMEL_AVX2 BROMMEL_INLINE void FacingHalf(const __m256d (&P)[9], std::uint32_t& Facing,
+                                            std::uint32_t& Unsure, int Shift) {
   const __m256d X1 = P[0], Y1 = P[1], Z1 = P[2], X2 = P[3], Y2 = P[4], Z2 = P[5];
   const __m256d X3 = P[6], Y3 = P[7], Z3 = P[8];
   const __m256d A1 = _mm256_mul_pd(Z1, Y2), A2 = _mm256_mul_pd(Y1, Z2);
@@ -255,7 +141,7 @@ BROMMEL_AVX2 ALWAYS_INLINE void FacingHalf(const __m256d (&P)[9], std::uint32_t&
       _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(Magnitude(A1), Magnitude(A2)), Magnitude(X3)),
                     _mm256_mul_pd(_mm256_add_pd(Magnitude(B1), Magnitude(B2)), Magnitude(Y3))),
       _mm256_mul_pd(_mm256_add_pd(Magnitude(C1), Magnitude(C2)), Magnitude(Z3)));
-  const __m256d Bound = _mm256_mul_pd(Size, _mm256_set1_pd(0x1p-49));
+  const __m256d Bound = _mm256_mul_pd(Size, _mm256_set1_pd(certified::DoubleBound));
   const __m256d Yes = _mm256_cmp_pd(_mm256_sub_pd(D, Bound), _mm256_set1_pd(0x1p-149), _CMP_GT_OQ);
   const __m256d No = _mm256_cmp_pd(_mm256_add_pd(D, Bound), _mm256_set1_pd(0x1p-151), _CMP_LE_OQ);
   const auto YesBits = static_cast<std::uint32_t>(_mm256_movemask_pd(Yes));
@@ -264,8 +150,8 @@ BROMMEL_AVX2 ALWAYS_INLINE void FacingHalf(const __m256d (&P)[9], std::uint32_t&
   Unsure |= (~(YesBits | NoBits) & 0xFu) << Shift;
 }
 
-BROMMEL_AVX2 ALWAYS_INLINE void FacingLanes(const Corners& C, std::uint32_t& Facing,
-                                            std::uint32_t& Unsure) {
+BROMMEL_AVX2 BROMMEL_INLINE void FacingLanes(const Corners& C, std::uint32_t& Facing,
+                                             std::uint32_t& Unsure) {
   Wide Columns[9];
 #pragma GCC unroll 9
   for (int k = 0; k < 3; ++k) {
@@ -333,8 +219,8 @@ BROMMEL_AVX2 inline __m256i Texels(__m256 U) {
 // between the corners' columns, and every drawn row between the lowest and
 // highest corner rows widened by one (a flat top or bottom is widened by a
 // row that draws nothing); three corners on one row draw nothing.
-BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t MissLanes(const __m256i (&X)[3], const __m256i (&Y)[3],
-                                                   RowBand Band) {
+BROMMEL_AVX2 BROMMEL_INLINE std::uint32_t MissLanes(const __m256i (&X)[3], const __m256i (&Y)[3],
+                                                    RowBand Band) {
   const __m256i MinX = _mm256_min_epi32(_mm256_min_epi32(X[0], X[1]), X[2]);
   const __m256i MaxX = _mm256_max_epi32(_mm256_max_epi32(X[0], X[1]), X[2]);
   const __m256i MinY = _mm256_min_epi32(_mm256_min_epi32(Y[0], Y[1]), Y[2]);
@@ -365,9 +251,9 @@ struct Settled {
 // and the texel coordinates times 1/z (the model's corners), for which the
 // texel coordinates must lie within [-2^24, 2^24).
 template <bool Depths>
-BROMMEL_AVX2_FMA ALWAYS_INLINE std::uint32_t SettleCorners(const Corners& C, const Columns& World,
-                                                           Settled& S) {
-  const float Scale = static_cast<float>(FocalFactor * Zoom);
+BROMMEL_AVX2_FMA BROMMEL_INLINE std::uint32_t SettleCorners(const Corners& C, const Columns& World,
+                                                            Settled& S) {
+  const float Scale = static_cast<float>(FocalFactorEstimate * Zoom);
   // Nothing is certain unless f Zoom is a normal float.
   const bool Normal = std::fabs(Scale) >= 0x1p-126f && std::fabs(Scale) <= 0x1p127f;
   constexpr std::int32_t TexelLimit = Depths ? 1 << 24 : 1 << 30;
@@ -397,12 +283,12 @@ BROMMEL_AVX2_FMA ALWAYS_INLINE std::uint32_t SettleCorners(const Corners& C, con
 }
 
 // Exchanges lanes of entries i and j where Swap is set.
-BROMMEL_AVX2 ALWAYS_INLINE void Exchange(__m256i (&V)[3], int i, int j, __m256i Swap) {
+BROMMEL_AVX2 BROMMEL_INLINE void Exchange(__m256i (&V)[3], int i, int j, __m256i Swap) {
   const __m256i First = V[i], Second = V[j];
   V[i] = _mm256_blendv_epi8(First, Second, Swap);
   V[j] = _mm256_blendv_epi8(Second, First, Swap);
 }
-BROMMEL_AVX2 ALWAYS_INLINE void Exchange(__m256 (&V)[3], int i, int j, __m256i Swap) {
+BROMMEL_AVX2 BROMMEL_INLINE void Exchange(__m256 (&V)[3], int i, int j, __m256i Swap) {
   const __m256 First = V[i], Second = V[j];
   V[i] = _mm256_blendv_ps(First, Second, _mm256_castsi256_ps(Swap));
   V[j] = _mm256_blendv_ps(Second, First, _mm256_castsi256_ps(Swap));
@@ -410,7 +296,7 @@ BROMMEL_AVX2 ALWAYS_INLINE void Exchange(__m256 (&V)[3], int i, int j, __m256i S
 
 // Writes corner k of the eight lanes into Out.Model as ModelVertex values
 // (the row of an 8x8 transpose of X, its sign, Y, its sign, W, A, B).
-BROMMEL_AVX2 ALWAYS_INLINE void StoreModelCorner(const Settled& S, int k, ScreenedBatch& Out) {
+BROMMEL_AVX2 BROMMEL_INLINE void StoreModelCorner(const Settled& S, int k, ScreenedBatch& Out) {
   static_assert(sizeof(ModelVertex) == 8 * sizeof(float) && offsetof(ModelVertex, Y) == 8 &&
                 offsetof(ModelVertex, W) == 16 && offsetof(ModelVertex, A) == 20 &&
                 offsetof(ModelVertex, B) == 24);
@@ -434,8 +320,8 @@ BROMMEL_AVX2 ALWAYS_INLINE void StoreModelCorner(const Settled& S, int k, Screen
 // Writes them into Out.Model and returns the lanes that then draw nothing
 // (all corners on one row, or wholly beside the screen or Band, tested
 // exactly as the filler's caller tests the sorted corners).
-BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SortModelCorners(Settled& S, RowBand Band,
-                                                          ScreenedBatch& Out) {
+BROMMEL_AVX2 BROMMEL_INLINE std::uint32_t SortModelCorners(Settled& S, RowBand Band,
+                                                           ScreenedBatch& Out) {
   const int Steps[3][2] = {{0, 1}, {0, 2}, {1, 2}};
 #pragma GCC unroll 3
   for (const auto& [i, j] : Steps) {
@@ -464,146 +350,13 @@ BROMMEL_AVX2 ALWAYS_INLINE std::uint32_t SortModelCorners(Settled& S, RowBand Ba
   return Misses;
 }
 
-// ------------------------------------------------------------------ transform
-
-// The rotation, the camera and the bound scale of a ViewTransform in every
-// lane.
-struct TurnTerms {
-  __m256d M[3][3];
-  __m256d Camera[3];
-  __m256d BoundScale;
-
-  BROMMEL_AVX2 explicit TurnTerms(const ViewTransform& View) {
-#pragma GCC unroll 9
-    for (int i = 0; i < 3; ++i) {
-#pragma GCC unroll 9
-      for (int j = 0; j < 3; ++j) M[i][j] = _mm256_set1_pd(View.M[i][j]);
-    }
-    Camera[0] = _mm256_set1_pd(View.Cx);
-    Camera[1] = _mm256_set1_pd(View.Cy);
-    Camera[2] = _mm256_set1_pd(View.Cz);
-    BoundScale = _mm256_set1_pd(View.BoundScale);
-  }
-};
-
-// x', y', z' of one corner in four lanes, each summed as the extended
-// formula sums it, M0 dx + M1 dy + M2 dz from the left, but with the last
-// two additions fused with their products. Both evaluations stay within
-// four roundings per term of the exact sum (difference, product, two sums:
-// a fused step only drops one), 2^-53 each in double and 2^-64 in extended
-// precision, so they differ by less than 2^-50.99 max|M| (|dx| + |dy| +
-// |dz|); the bound of ViewTransform, 2^-49 max|M| times that sum, covers
-// this and the rounding of the check. Below and Above are the float
-// roundings of the sums minus and plus the bound: where they agree bit for
-// bit, every value in between, the extended one included, rounds to them.
-BROMMEL_AVX2_FMA ALWAYS_INLINE void TurnQuarter(const TurnTerms& T, __m128 X, __m128 Y, __m128 Z,
-                                                __m128 (&Below)[3], __m128 (&Above)[3]) {
-  const __m256d Dx = _mm256_sub_pd(_mm256_cvtps_pd(X), T.Camera[0]);
-  const __m256d Dy = _mm256_sub_pd(_mm256_cvtps_pd(Y), T.Camera[1]);
-  const __m256d Dz = _mm256_sub_pd(_mm256_cvtps_pd(Z), T.Camera[2]);
-  const __m256d Bound = _mm256_mul_pd(
-      T.BoundScale, _mm256_add_pd(_mm256_add_pd(Magnitude(Dx), Magnitude(Dy)), Magnitude(Dz)));
-#pragma GCC unroll 3
-  for (int i = 0; i < 3; ++i) {
-    const __m256d Sum = _mm256_fmadd_pd(
-        T.M[i][2], Dz, _mm256_fmadd_pd(T.M[i][1], Dy, _mm256_mul_pd(T.M[i][0], Dx)));
-    Below[i] = _mm256_cvtpd_ps(_mm256_sub_pd(Sum, Bound));
-    Above[i] = _mm256_cvtpd_ps(_mm256_add_pd(Sum, Bound));
-  }
-}
-
-// The nine turned columns of eight triangles; clears the lanes of Certain
-// where any of a lane's values is not certified (or is a NaN).
-BROMMEL_AVX2_FMA ALWAYS_INLINE void TurnPositions(const TurnTerms& T, const __m256 (&P)[9],
-                                                  __m256 (&Out)[9], std::uint32_t& Certain) {
-  __m256 Same = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-#pragma GCC unroll 3
-  for (int k = 0; k < 3; ++k) {
-    const __m256 X = P[3 * k], Y = P[3 * k + 1], Z = P[3 * k + 2];
-    __m128 BelowLow[3], AboveLow[3], BelowHigh[3], AboveHigh[3];
-    TurnQuarter(T, _mm256_castps256_ps128(X), _mm256_castps256_ps128(Y), _mm256_castps256_ps128(Z),
-                BelowLow, AboveLow);
-    TurnQuarter(T, _mm256_extractf128_ps(X, 1), _mm256_extractf128_ps(Y, 1),
-                _mm256_extractf128_ps(Z, 1), BelowHigh, AboveHigh);
-#pragma GCC unroll 3
-    for (int i = 0; i < 3; ++i) {
-      const __m256 Below = _mm256_set_m128(BelowHigh[i], BelowLow[i]);
-      const __m256 Above = _mm256_set_m128(AboveHigh[i], AboveLow[i]);
-      Same = _mm256_and_ps(
-          Same, _mm256_and_ps(_mm256_cmp_ps(Below, Above, _CMP_EQ_OQ),
-                              _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(Below),
-                                                                     _mm256_castps_si256(Above)))));
-      Out[3 * k + i] = Below;
-    }
-  }
-  Certain = Bits(Same);
-}
-
-// What a transform writes of one triangle, by the number of leading corners
-// whose z' is positive (3 for every model triangle): fields 0-7, and fields
-// 10-13, of the triangle as store masks.
-struct WriteMasks {
-  alignas(32) std::int32_t Front[8];
-  alignas(16) std::int32_t Back[4];
-};
-constexpr WriteMasks SkyWrites[4] = {
-    {{0, 0, -1, 0, 0, 0, 0, 0}, {0, 0, 0, 0}},        // z'1 only
-    {{-1, -1, -1, 0, 0, 0, 0, -1}, {0, 0, 0, 0}},     // and x'1, y'1, z'2
-    {{-1, -1, -1, 0, 0, -1, -1, -1}, {0, 0, -1, 0}},  // and x'2, y'2, z'3
-    {{-1, -1, -1, 0, 0, -1, -1, -1}, {-1, -1, -1, 0}},
-};
-constexpr int AllCorners = 3;
-
-// Writes the turned columns into the position fields of the triangles of
-// Target in Lanes, each with the masks of its entry of Levels (of
-// AllCorners when Whole).
-template <bool Whole>
-BROMMEL_AVX2 ALWAYS_INLINE void StorePositions(const __m256 (&C)[9], Triangle* Target,
-                                               std::uint32_t Lanes, const int* Levels) {
-  __m256 R[8] = {C[0], C[1], C[2], C[2], C[2], C[3], C[4], C[5]};
-  Columns::Transpose(R);
-  // Triangle i's fields 10-13 (x'3, y'3, z'3 and one left alone) lie in
-  // the low half of Third[i] (i < 4) or in the high half of Third[i - 4].
-  __m256 Third[4];
-  TransposeQuarters(C[6], C[7], C[8], C[8], Third);
-  __m128 Back[8];
-#pragma GCC unroll 4
-  for (int i = 0; i < 4; ++i) {
-    Back[i] = _mm256_castps256_ps128(Third[i]);
-    Back[i + 4] = _mm256_extractf128_ps(Third[i], 1);
-  }
-  auto* Base = reinterpret_cast<float*>(Target);
-  if (Whole && Lanes == 0xFFu) {
-    const __m256i Front =
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(SkyWrites[AllCorners].Front));
-    const __m128i Back4 =
-        _mm_load_si128(reinterpret_cast<const __m128i*>(SkyWrites[AllCorners].Back));
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) {
-      _mm256_maskstore_ps(Base + i * TriangleFloats, Front, R[i]);
-      _mm_maskstore_ps(Base + i * TriangleFloats + 2 * CornerFloats, Back4, Back[i]);
-    }
-    return;
-  }
-#pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) {
-    if (!((Lanes >> i) & 1)) continue;
-    const WriteMasks& M = SkyWrites[Whole ? AllCorners : Levels[i]];
-    _mm256_maskstore_ps(Base + i * TriangleFloats,
-                        _mm256_load_si256(reinterpret_cast<const __m256i*>(M.Front)), R[i]);
-    _mm_maskstore_ps(Base + i * TriangleFloats + 2 * CornerFloats,
-                     _mm_load_si128(reinterpret_cast<const __m128i*>(M.Back)), Back[i]);
-  }
-}
-
 }  // namespace
 
 namespace {
 
-BROMMEL_AVX2_FMA ALWAYS_INLINE void ScreenModelLanes(std::span<const Triangle, BatchSize> View,
-                                                     std::span<const Triangle, BatchSize> World,
-                                                     std::size_t Count, RowBand Band,
-                                                     ScreenedBatch& Out) {
+BROMMEL_AVX2_FMA BROMMEL_INLINE void ScreenModelLanes(TriangleBatch View, TriangleBatch World,
+                                                      std::size_t Count, RowBand Band,
+                                                      ScreenedBatch& Out) {
   std::uint32_t Near;
   const Corners C = LoadCorners(View, Count, Near);
   Out.Settled = Out.Exact = 0;
@@ -639,10 +392,9 @@ BROMMEL_AVX512 void ScreenModelAvx512(TriangleBatch View, TriangleBatch World, s
 
 namespace {
 
-BROMMEL_AVX2_FMA ALWAYS_INLINE void ScreenSkyLanes(std::span<const Triangle, BatchSize> View,
-                                                   std::span<const Triangle, BatchSize> World,
-                                                   std::size_t Count, RowBand Band,
-                                                   ScreenedBatch& Out) {
+BROMMEL_AVX2_FMA BROMMEL_INLINE void ScreenSkyLanes(TriangleBatch View, TriangleBatch World,
+                                                    std::size_t Count, RowBand Band,
+                                                    ScreenedBatch& Out) {
   std::uint32_t Near;
   const Corners C = LoadCorners(View, Count, Near);
   Out.Settled = Out.Exact = 0;
@@ -676,63 +428,5 @@ BROMMEL_AVX512 void ScreenSkyAvx512(TriangleBatch View, TriangleBatch World, std
 
 // All eight triangles of a batch are read before any is written, so a list
 // may be transformed in place; a triangle with any uncertain value is left
-// untouched and turned again by the per-corner kernel, as is a list's last
-// partial batch.
-BROMMEL_AVX2_FMA void TransformModelBatchAvx2(const ViewTransform& View,
-                                              std::span<const Triangle> Source,
-                                              std::span<Triangle> Target) {
-  const TurnTerms Terms(View);
-  std::size_t i = 0;
-  for (; i + BatchSize <= Source.size(); i += BatchSize) {
-    __m256 Positions[9], Turned[9];
-    LoadPositions(&Source[i], Positions);
-    std::uint32_t Certain;
-    TurnPositions(Terms, Positions, Turned, Certain);
-    StorePositions<true>(Turned, &Target[i], Certain, nullptr);
-    for (std::uint32_t Left = ~Certain & 0xFFu; Left != 0; Left &= Left - 1) {
-      const std::size_t k = i + static_cast<std::size_t>(__builtin_ctz(Left));
-      TransformModelAvx2(View, Source.subspan(k, 1), Target.subspan(k, 1));
-    }
-  }
-  TransformModelAvx2(View, Source.subspan(i), Target.subspan(i));
-}
-
-// A sky corner at z' <= 0 (or NaN) ends its triangle after its z' is
-// written: each lane writes the fields of its number of leading corners
-// with a positive z'.
-BROMMEL_AVX2_FMA void TransformSkyBatchAvx2(const ViewTransform& View,
-                                            std::span<const Triangle> Source,
-                                            std::span<Triangle> Target) {
-  const TurnTerms Terms(View);
-  std::size_t i = 0;
-  for (; i + BatchSize <= Source.size(); i += BatchSize) {
-    __m256 Positions[9], Turned[9];
-    LoadPositions(&Source[i], Positions);
-    std::uint32_t Certain;
-    TurnPositions(Terms, Positions, Turned, Certain);
-    const __m256 Zero = _mm256_setzero_ps();
-    const __m256i First = _mm256_castps_si256(_mm256_cmp_ps(Turned[2], Zero, _CMP_GT_OQ));
-    const __m256i Second =
-        _mm256_and_si256(First, _mm256_castps_si256(_mm256_cmp_ps(Turned[5], Zero, _CMP_GT_OQ)));
-    const __m256i Third =
-        _mm256_and_si256(Second, _mm256_castps_si256(_mm256_cmp_ps(Turned[8], Zero, _CMP_GT_OQ)));
-    if (Bits(_mm256_castsi256_ps(Third)) == 0xFFu) {
-      StorePositions<true>(Turned, &Target[i], Certain, nullptr);
-    } else {
-      // Each mask is -1 where set: the negated sum counts the corners.
-      alignas(32) int Levels[BatchSize];
-      _mm256_store_si256(
-          reinterpret_cast<__m256i*>(Levels),
-          _mm256_sub_epi32(_mm256_setzero_si256(),
-                           _mm256_add_epi32(_mm256_add_epi32(First, Second), Third)));
-      StorePositions<false>(Turned, &Target[i], Certain, Levels);
-    }
-    for (std::uint32_t Left = ~Certain & 0xFFu; Left != 0; Left &= Left - 1) {
-      const std::size_t k = i + static_cast<std::size_t>(__builtin_ctz(Left));
-      TransformSkyAvx2(View, Source.subspan(k, 1), Target.subspan(k, 1));
-    }
-  }
-  TransformSkyAvx2(View, Source.subspan(i), Target.subspan(i));
-}
 
 }  // namespace brommel::kernels

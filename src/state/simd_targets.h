@@ -1,0 +1,25 @@
+// The target attributes of the vector code, defined once. A function built
+// for an instruction set above the x86-64 baseline carries one of these and
+// lives in a file whose name ends in that set (_avx2, _avx512); it runs only
+// when ActiveSimdLevel() (state/simd_level.h) is at least that level.
+#pragma once
+
+// The Avx2 level without and with fused multiply-adds (every processor with
+// AVX2 has them, and the level requires both).
+#define BROMMEL_AVX2 __attribute__((target("avx2")))
+#define BROMMEL_AVX2_FMA __attribute__((target("avx2,fma")))
+// The Avx512 level.
+#define BROMMEL_AVX512 __attribute__((target("avx2,fma,avx512f,avx512vl,avx512dq,avx512bw")))
+// The same targets for a stretch of code, such as a body written once for two
+// widths that each including file compiles under its own target:
+//   BROMMEL_BEGIN_AVX2_FMA ... BROMMEL_END_TARGET
+// clang-format off
+#define BROMMEL_BEGIN_AVX2_FMA _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,fma\")")
+#define BROMMEL_BEGIN_AVX512 _Pragma("GCC push_options") \
+  _Pragma("GCC target(\"avx2,fma,avx512f,avx512vl,avx512dq,avx512bw\")")
+// clang-format on
+#define BROMMEL_END_TARGET _Pragma("GCC pop_options")
+
+// For small helpers that must be inlined into their vector callers.
+#define BROMMEL_ALWAYS_INLINE __attribute__((always_inline))
+#define BROMMEL_INLINE BROMMEL_ALWAYS_INLINE inline

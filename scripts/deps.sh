@@ -21,10 +21,11 @@ ensure_packages() {
 BUILD_PACKAGES=(build-essential cmake pkg-config libpng-dev zlib1g-dev libsdl2-dev
   libsdl2-mixer-dev libcairo2-dev libmp3lame-dev fonts-dejavu-core)
 # What the tests need on top: the test and benchmark libraries, a virtual
-# display with input and screenshots for the player test, FFmpeg and sox to
-# check captured video and sound, and GNU time to measure the memory of a run.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps imagemagick
-  ffmpeg sox libsox-fmt-mp3 time)
+# display with input, window lists and screenshots for the player test (and
+# the X fonts its message box draws with), FFmpeg and sox to check captured
+# video and sound, and GNU time to measure the memory of a run.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps x11-utils
+  xfonts-base imagemagick ffmpeg sox libsox-fmt-mp3 time)
 # clang with its sanitizer runtimes and libFuzzer: the sanitizer build of the
 # tests (scripts/sanitize.sh) and the reader fuzz targets (scripts/fuzz.sh).
 CLANG_PACKAGES=(clang libclang-rt-14-dev)

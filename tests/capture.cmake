@@ -5,6 +5,7 @@ if(TARGET brommel-capture)
   set(BROMMEL_CAPTURE_DIR ${PROJECT_SOURCE_DIR}/tools/capture)
   target_sources(brommel_tests PRIVATE ${BROMMEL_CAPTURE_DIR}/capture_options.cpp
                                        ${BROMMEL_CAPTURE_DIR}/frame_crc.cpp
+                                       ${BROMMEL_CAPTURE_DIR}/frame_scale.cpp
                                        ${BROMMEL_CAPTURE_DIR}/video_encoder.cpp)
   target_include_directories(brommel_tests PRIVATE ${BROMMEL_CAPTURE_DIR})
   target_compile_definitions(brommel_tests PRIVATE

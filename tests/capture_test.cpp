@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "capture_options.h"
 #include "formats/png_import.h"
@@ -42,6 +44,17 @@ std::string CrcText(std::uint32_t Crc) {
 std::uint32_t FrameCrc() {
   return static_cast<std::uint32_t>(
       crc32(0L, reinterpret_cast<const Bytef*>(FrameBuffer.data()), sizeof(FrameBuffer)));
+}
+
+// Width and height from a PNG's header chunk (big-endian, bytes 16 to 23).
+std::pair<int, int> PngDimensions(const std::string& FileName) {
+  std::ifstream in(FileName, std::ios::binary);
+  unsigned char header[24] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  auto word = [&](int At) {
+    return (header[At] << 24) | (header[At + 1] << 16) | (header[At + 2] << 8) | header[At + 3];
+  };
+  return {word(16), word(20)};
 }
 
 // Starts the demo in this process as the capture program does.
@@ -143,6 +156,30 @@ TEST_F(CaptureTest, PngFramesHoldTheFrameColours) {
   }
 }
 
+// --scale 2: each frame pixel is a 2x2 block of the picture.
+TEST_F(CaptureTest, ScaledPngFramesShowEveryPixelAsABlock) {
+  TempDir out;
+  const std::string dir = (out.Path() / "frames").string();
+  const ProgramResult result =
+      Capture({"--data", DataDir(), "--times", "25000", "--png", dir, "--scale", "2"});
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+
+  StartInProcess(DataDir());
+  RunFrame(25000);
+  const FramePixels frame = FrameBuffer;
+  const std::string picture = dir + "/frame_000000.png";
+  EXPECT_EQ(PngDimensions(picture), std::make_pair(2 * ScreenWidth, 2 * ScreenHeight));
+  LoadPng(picture);
+  int differing = 0;
+  for (int y = 0; y < 2 * ScreenHeight; ++y) {
+    for (int x = 0; x < 2 * ScreenWidth; ++x) {
+      const Pixel expected = frame[(y / 2) * ScreenWidth + x / 2] & 0x00FFFFFFu;
+      differing += StagingImage[y * StagingSize + x] != expected;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
 TEST_F(CaptureTest, VideoIsAFileThatFfprobeReads) {
   if (!testing::ProgramAvailable("ffmpeg") || !testing::ProgramAvailable("ffprobe")) {
     GTEST_SKIP() << "ffmpeg is not installed";
@@ -163,6 +200,18 @@ TEST_F(CaptureTest, VideoIsAFileThatFfprobeReads) {
   const std::size_t at = probe.Out.find("duration=");
   ASSERT_NE(at, std::string::npos) << probe.Out;
   EXPECT_NEAR(std::stod(probe.Out.substr(at + 9)), 2.1, 0.1);  // 21 frames at 10 per second
+
+  // Scaled by 3, a frame decodes at three times the size, in the stated
+  // pixel format.
+  const std::string scaled = (out.Path() / "scaled.mp4").string();
+  const ProgramResult large = Capture(
+      {"--data", DataDir(), "--fps", "10", "--until", "300", "--scale", "3", "--video", scaled});
+  ASSERT_EQ(large.ExitCode, 0) << large.Err;
+  const ProgramResult decoded = RunProgram(
+      {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+       "stream=width,height,pix_fmt,nb_read_frames", "-of", "default=noprint_wrappers=1", scaled});
+  ASSERT_EQ(decoded.ExitCode, 0) << decoded.Err;
+  EXPECT_EQ(decoded.Out, "width=1536\nheight=1152\npix_fmt=yuv420p\nnb_read_frames=4\n");
 }
 
 // The encoder with the looping sample joining half-way: the filter graph
@@ -184,7 +233,7 @@ TEST(VideoEncoder, MixesTheLoopingSampleFromItsStart) {
   capture::VideoEncoder encoder;
   encoder.Start(settings);
   FrameBuffer.fill(0x00336699);
-  for (int i = 0; i < settings.FrameCount; ++i) encoder.WriteFrame();
+  for (int i = 0; i < settings.FrameCount; ++i) encoder.WriteFrame(FrameBuffer);
   encoder.Finish();
 
   const ProgramResult probe =
@@ -215,6 +264,10 @@ TEST_F(CaptureTest, ErrorsAndHelpGiveTheirExitCodes) {
       {{"--data"}, 2, "--data needs a value"},
       {{"--crc=yes"}, 2, "--crc"},
       {{"--simd", "avx3", "--times", "0"}, 2, "--simd needs sse2, avx2 or avx512"},
+      {{"--scale", "0"}, 2, "--scale needs a whole number from 1 to 8"},
+      {{"--scale", "9"}, 2, "--scale needs a whole number from 1 to 8"},
+      {{"--data", empty.Write("a_file", "x"), "--times", "0"}, 1, "is not a directory"},
+      {{"--version=1"}, 2, "--version takes no value"},
   };
   for (const Case& c : cases) {
     const ProgramResult result = Capture(c.Arguments);
@@ -225,9 +278,24 @@ TEST_F(CaptureTest, ErrorsAndHelpGiveTheirExitCodes) {
   const ProgramResult help = Capture({"--help"});
   EXPECT_EQ(help.ExitCode, 0);
   for (const char* option : {"--data", "--fps", "--until", "--times", "--crc", "--png", "--video",
-                             "--quiet", "--simd", "--help"}) {
+                             "--scale", "--quiet", "--simd", "--help", "--version"}) {
     EXPECT_NE(help.Out.find(option), std::string::npos) << option;
   }
+  const ProgramResult version = Capture({"--version"});
+  EXPECT_EQ(version.ExitCode, 0);
+  EXPECT_EQ(version.Out.rfind("brommel-capture ", 0), 0u) << version.Out;
+  EXPECT_EQ(version.Out.back(), '\n');
+}
+
+// Without an output the frames are only drawn, and standard error says so.
+TEST_F(CaptureTest, NoOutputSaysWhatItDid) {
+  const ProgramResult result = Capture({"--data", DataDir(), "--fps", "10", "--until", "500"});
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_EQ(result.Out, "");
+  EXPECT_NE(result.Err.find("brommel-capture: drew 6 frames (Elapsed 0 to 500 ms) in "),
+            std::string::npos)
+      << result.Err;
+  EXPECT_NE(result.Err.find("--crc, --png or --video write them"), std::string::npos);
 }
 
 // A SIMD level by name, from --simd or from BROMMEL_SIMD: an unknown name,
@@ -261,7 +329,8 @@ TEST(CaptureOptions, ParsesBothFormsAndCountsTheFrames) {
   EXPECT_EQ(capture::FrameCount(a), 31);
   EXPECT_EQ(capture::FrameTime(a, 30), 1000);
   const capture::CaptureOptions defaults = ParseOptions({});
-  EXPECT_EQ(defaults.DataDir, "data");
+  EXPECT_EQ(defaults.DataDir, "");  // searched
+  EXPECT_EQ(defaults.Scale, 1);
   EXPECT_EQ(capture::FrameCount(defaults), 6001);  // 60 fps up to 100000 ms
   const capture::CaptureOptions listed = ParseOptions({"--times", "7,3,2147483647"});
   EXPECT_EQ(capture::FrameCount(listed), 3);

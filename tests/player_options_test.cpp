@@ -3,12 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "player/frame_placement.h"
-#include "support/temp_dir.h"
 
 namespace brommel {
 namespace {
@@ -18,29 +16,33 @@ struct OptionsCase {
   std::string DataDir;
   bool Windowed;
   int Scale;
-  bool VSync;
+  bool Paced;
   bool Help;
+  bool Version;
   std::string ErrorPart;  // empty: accepted
 };
 
 TEST(PlayerOptions, ParsesEveryFormAndRefusesTheRest) {
   const OptionsCase Cases[] = {
-      {{}, "", false, 1, false, false, ""},
-      {{"--window", "--scale", "3"}, "", true, 3, false, false, ""},
-      {{"--window", "--scale=16", "--vsync"}, "", true, 16, true, false, ""},
-      {{"--data", "pack", "--window"}, "pack", true, 1, false, false, ""},
-      {{"--data=/opt/pack"}, "/opt/pack", false, 1, false, false, ""},
-      {{"-h"}, "", false, 1, false, true, ""},
-      {{"--window", "--help"}, "", true, 1, false, true, ""},
-      {{"--scale", "0"}, "", false, 1, false, false, "--scale"},
-      {{"--scale", "17"}, "", false, 1, false, false, "--scale"},
-      {{"--scale", "2x"}, "", false, 1, false, false, "'2x'"},
-      {{"--scale"}, "", false, 1, false, false, "needs a value"},
-      {{"--data"}, "", false, 1, false, false, "needs a value"},
-      {{"--data="}, "", false, 1, false, false, "--data"},
-      {{"--window=yes"}, "", false, 1, false, false, "takes no value"},
-      {{"--fullscreen"}, "", false, 1, false, false, "'--fullscreen'"},
-      {{"data"}, "", false, 1, false, false, "'data'"},
+      {{}, "", false, 1, true, false, false, ""},
+      {{"--window", "--scale", "3"}, "", true, 3, true, false, false, ""},
+      {{"--scale=16", "--no-vsync"}, "", true, 16, false, false, false, ""},  // --scale: a window
+      {{"--no-vsync", "--vsync"}, "", false, 1, true, false, false, ""},      // the last one wins
+      {{"--data", "pack", "--window"}, "pack", true, 1, true, false, false, ""},
+      {{"--data=/opt/pack"}, "/opt/pack", false, 1, true, false, false, ""},
+      {{"-h"}, "", false, 1, true, true, false, ""},
+      {{"--window", "--help"}, "", true, 1, true, true, false, ""},
+      {{"--version"}, "", false, 1, true, false, true, ""},
+      {{"--scale", "0"}, "", false, 1, true, false, false, "--scale"},
+      {{"--scale", "17"}, "", false, 1, true, false, false, "--scale"},
+      {{"--scale", "2x"}, "", false, 1, true, false, false, "'2x'"},
+      {{"--scale"}, "", false, 1, true, false, false, "needs a value"},
+      {{"--data"}, "", false, 1, true, false, false, "needs a value"},
+      {{"--data="}, "", false, 1, true, false, false, "--data"},
+      {{"--window=yes"}, "", false, 1, true, false, false, "takes no value"},
+      {{"--no-vsync=1"}, "", false, 1, true, false, false, "takes no value"},
+      {{"--fullscreen"}, "", false, 1, true, false, false, "'--fullscreen'"},
+      {{"data"}, "", false, 1, true, false, false, "'data'"},
   };
   for (const OptionsCase& Case : Cases) {
     std::string Line;
@@ -55,21 +57,10 @@ TEST(PlayerOptions, ParsesEveryFormAndRefusesTheRest) {
     EXPECT_EQ(Options.DataDir, Case.DataDir);
     EXPECT_EQ(Options.Windowed, Case.Windowed);
     EXPECT_EQ(Options.WindowScale, Case.Scale);
-    EXPECT_EQ(Options.VSync, Case.VSync);
+    EXPECT_EQ(Options.Paced, Case.Paced);
     EXPECT_EQ(Options.HelpRequested, Case.Help);
+    EXPECT_EQ(Options.VersionRequested, Case.Version);
   }
-}
-
-TEST(PlayerOptions, DataDirFallsBackToTheInstalledPackWithoutLocalData) {
-  testing::TempDir Dir;
-  const std::filesystem::path Before = std::filesystem::current_path();
-  std::filesystem::current_path(Dir.Path());
-  EXPECT_EQ(ChooseDataDir("", "/installed/data"), "/installed/data");
-  EXPECT_EQ(ChooseDataDir("mine", "/installed/data"), "mine");
-  std::filesystem::create_directory(Dir.Path() / "data");
-  EXPECT_EQ(ChooseDataDir("", "/installed/data"), "data");
-  EXPECT_EQ(ChooseDataDir("mine", "/installed/data"), "mine");
-  std::filesystem::current_path(Before);
 }
 
 TEST(FramePlacement, LargestWholeScaleCentred) {
@@ -92,6 +83,24 @@ TEST(FramePlacement, LargestWholeScaleCentred) {
     EXPECT_EQ(P.Y, C.Expected.Y);
     EXPECT_EQ(P.Width, C.Expected.Width);
     EXPECT_EQ(P.Height, C.Expected.Height);
+  }
+}
+
+TEST(FramePlacement, WindowScaleLoweredToTheUsableArea) {
+  struct Case {
+    int Requested, Width, Height, Expected;
+  };
+  const Case Cases[] = {
+      {3, 1920, 1040, 2},   // a 1080-line screen less a panel: 3 x 384 = 1152 does not fit
+      {2, 1920, 1040, 2},   // fits: unchanged
+      {16, 3840, 2160, 5},  // 8192 wide: the largest that fits
+      {16, 2560, 1536, 4},  // exactly 4 x 384 high
+      {2, 800, 600, 1},     // only one fits
+      {4, 500, 300, 1},     // smaller than the frame: never below 1
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(FitWindowScale(C.Requested, C.Width, C.Height), C.Expected)
+        << "--scale " << C.Requested << " on " << C.Width << "x" << C.Height;
   }
 }
 

@@ -7,14 +7,26 @@
 
 namespace brommel {
 
+namespace {
+
+int LargestScale(int Width, int Height) {
+  return std::max(1, std::min(Width / ScreenWidth, Height / ScreenHeight));
+}
+
+}  // namespace
+
 FramePlacement PlaceFrame(int OutputWidth, int OutputHeight) {
-  const int Scale = std::max(1, std::min(OutputWidth / ScreenWidth, OutputHeight / ScreenHeight));
+  const int Scale = LargestScale(OutputWidth, OutputHeight);
   FramePlacement Place;
   Place.Width = ScreenWidth * Scale;
   Place.Height = ScreenHeight * Scale;
   Place.X = (OutputWidth - Place.Width) / 2;
   Place.Y = (OutputHeight - Place.Height) / 2;
   return Place;
+}
+
+int FitWindowScale(int Requested, int UsableWidth, int UsableHeight) {
+  return std::min(Requested, LargestScale(UsableWidth, UsableHeight));
 }
 
 }  // namespace brommel

@@ -1,9 +1,9 @@
-// The player's command line: --data DIR, --window, --scale N, --vsync, --help.
-// Every option may also be written --name=value; anything else is an error.
+// The player's command line: --data DIR, --window, --scale N, --vsync,
+// --no-vsync, --help, --version. Options with a value may also be written
+// --name=value; anything else is an error.
 #include "player/player_options.h"
 
 #include <charconv>
-#include <filesystem>
 #include <system_error>
 
 namespace brommel {
@@ -49,10 +49,14 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& Arguments) {
     }
     if (Name == "--help" || Name == "-h") {
       Options.HelpRequested = true;
+    } else if (Name == "--version") {
+      Options.VersionRequested = true;
     } else if (Name == "--window") {
       Options.Windowed = true;
     } else if (Name == "--vsync") {
-      Options.VSync = true;
+      Options.Paced = true;
+    } else if (Name == "--no-vsync") {
+      Options.Paced = false;
     } else if (Name == "--data") {
       if (Value.empty()) Options.Error = "--data needs a directory";
       Options.DataDir = Value;
@@ -61,6 +65,7 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& Arguments) {
         Options.Error = "--scale needs a whole number from 1 to " + std::to_string(MaxWindowScale) +
                         ", not '" + Value + "'";
       }
+      Options.Windowed = true;
     } else {
       Options.Error = "unknown argument '" + Arguments[i] + "'";
     }
@@ -69,28 +74,32 @@ PlayerOptions ParsePlayerOptions(const std::vector<std::string>& Arguments) {
 }
 
 std::string PlayerUsage() {
-  return "Usage: brommel [--data DIR] [--window [--scale N]] [--vsync]\n"
+  return "Usage: brommel [--data DIR] [--window] [--scale N] [--no-vsync]\n"
          "Plays the demo, fullscreen at the desktop's resolution unless --window is given.\n"
+         "The last scene runs until you leave.\n"
          "\n"
-         "  --data DIR   the data files (default: ./data where it exists, else the\n"
-         "               installed content pack)\n"
+         "  --data DIR   the data files (default: ./data where it exists, else the content\n"
+         "               pack installed beside the program, then under its install prefix)\n"
          "  --window     open a window instead of going fullscreen\n"
-         "  --scale N    the window shows every pixel N x N (1 to 16, default 1)\n"
-         "  --vsync      wait for the display at each frame (default: no frame limit)\n"
+         "  --scale N    a window showing every pixel N x N (1 to 16, lowered to what fits\n"
+         "               the screen; implies --window)\n"
+         "  --vsync      one frame per display refresh (the default)\n"
+         "  --no-vsync   draw as many frames as the machine can, and print the average\n"
+         "               frame rate at exit\n"
+         "  --version    print the version\n"
          "  --help       show this text\n"
          "\n"
          "Keys: Esc quits; Alt+Enter or F11 switches between fullscreen and window.\n"
          "\n"
-         "BROMMEL_SIMD=sse2|avx2|avx512 in the environment picks the instruction set of\n"
-         "the fast paths (default: the highest this processor runs); every level draws\n"
-         "the same frames. A level the processor lacks ends the player with code 2.\n";
-}
-
-std::string ChooseDataDir(const std::string& Requested, const std::string& InstalledDir) {
-  if (!Requested.empty()) return Requested;
-  std::error_code Ignored;
-  if (std::filesystem::is_directory("data", Ignored)) return "data";
-  return InstalledDir;
+         "A fatal error is printed on standard error and, when standard error is not a\n"
+         "terminal (a desktop launcher), also shown in a message box. The environment\n"
+         "variable BROMMEL_NO_MESSAGE_BOX=1 leaves the box out (for scripts).\n"
+         "BROMMEL_SIMD=sse2|avx2|avx512 picks the instruction set of the fast paths\n"
+         "(default: the highest this processor runs); every level draws the same frames.\n"
+         "A level the processor lacks ends the player with code 2.\n"
+         "\n"
+         "Exit status: 0 when you leave, 1 without a display or with missing or bad data,\n"
+         "2 for arguments it does not understand.\n";
 }
 
 }  // namespace brommel

@@ -13,6 +13,7 @@
 #include "formats/data_file.h"
 #include "formats/file_limits.h"
 #include "formats/sound_files.h"
+#include "player/quiet_stderr.h"
 
 namespace brommel {
 
@@ -46,26 +47,33 @@ std::vector<std::uint8_t> ReadWave(const std::string& Path) {
 
 }  // namespace
 
-void SdlAudio::ReportNoDevice(const std::string& Reason) {
-  if (!reported_)
-    std::cerr << "brommel: no audio device (" << Reason << "), playing without sound\n";
+void SdlAudio::ReportSilence() {
+  if (silenceReason_.empty() || reported_) return;
+  std::cerr << "brommel: no audio device (" << silenceReason_ << "), playing without sound\n";
   reported_ = true;
+}
+
+bool SdlAudio::OpenDevice() {
+  // The sound library prints a line of its own for every step of a probe that
+  // finds no card; the one line of ReportSilence says it all.
+  QuietStandardError Quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    silenceReason_ = SDL_GetError();
+    return false;
+  }
+  Mix_Init(MIX_INIT_MP3);
+  if (Mix_OpenAudio(OutputRate, MIX_DEFAULT_FORMAT, OutputChannels, OutputBufferFrames) != 0) {
+    silenceReason_ = Mix_GetError();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  return true;
 }
 
 void SdlAudio::Open(const std::string& LoopWavPath) {
   Close();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    ReportNoDevice(SDL_GetError());
-  } else {
-    Mix_Init(MIX_INIT_MP3);
-    if (Mix_OpenAudio(OutputRate, MIX_DEFAULT_FORMAT, OutputChannels, OutputBufferFrames) != 0) {
-      ReportNoDevice(Mix_GetError());
-      Mix_Quit();
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    } else {
-      open_ = true;
-    }
-  }
+  open_ = OpenDevice();
 
   // The decoder makes room for the size the data chunk states before it
   // reads, so that size is first cut to what the file holds.

@@ -1,7 +1,8 @@
 // The sound: the default output at 44100 Hz through the mixer, the looping
 // sample and the soundtrack played once from memory. Without an output device
-// the player says so once on stderr and stays silent; the data files are
-// still checked, so a bad file fails the same way with or without sound.
+// the player stays silent and says so in one line on stderr once loading has
+// succeeded (a data error is then the only thing reported); the data files
+// are still checked, so a bad file fails the same way with or without sound.
 #pragma once
 
 #include <SDL_mixer.h>
@@ -27,16 +28,21 @@ class SdlAudio {
   void PlayMusic(std::span<const std::uint8_t> Music, const std::string& SoundtrackPath);
   // Starts the sample, repeating until Close.
   void PlayLoop();
+  // Prints the one line about a missing output device, if there is one to
+  // print and it has not been printed yet.
+  void ReportSilence();
   // Stops everything and closes the output; nothing happens when closed.
   void Close();
 
  private:
-  bool open_ = false;      // the output device is open
-  bool reported_ = false;  // the missing device has been reported
+  bool open_ = false;          // the output device is open
+  std::string silenceReason_;  // why there is no output device; empty when none to report
+  bool reported_ = false;      // the missing device has been reported
   Mix_Chunk* loop_ = nullptr;
   Mix_Music* music_ = nullptr;
 
-  void ReportNoDevice(const std::string& Reason);
+  // Opens the output device; false, with silenceReason_ set, when none opens.
+  bool OpenDevice();
 };
 
 }  // namespace brommel

@@ -258,7 +258,9 @@ constexpr SoftExtended SoftExtended::RoundPack(bool Negative, std::int32_t Expon
   }
   std::uint64_t mantissa = static_cast<std::uint64_t>(Significand >> 64);
   const auto rest = static_cast<std::uint64_t>(Significand);
-  if (rest > IntegerBit || (rest == IntegerBit && (mantissa & 1) != 0)) {
+  // Up when above half a unit, or at half with an odd mantissa.
+  const bool up = (rest | (mantissa & 1)) > IntegerBit;
+  if (up) {
     ++mantissa;
     if (mantissa == 0) {
       // Carry out of the mantissa: 1.111..1 rounded up to 10.000..0.
@@ -273,7 +275,8 @@ constexpr SoftExtended SoftExtended::RoundPack(bool Negative, std::int32_t Expon
 
 constexpr SoftExtended SoftExtended::Add(SoftExtended A, SoftExtended B, bool Subtract) {
   using namespace soft_extended_detail;
-  if (!A.Ordinary() || !B.Ordinary()) {
+  const bool ordinary = A.Ordinary() && B.Ordinary();
+  if (!ordinary) {
     // A NaN keeps its sign through a subtraction.
     if (A.IsNaNOrInvalid() || B.IsNaNOrInvalid()) return PropagateNaN(A, B);
     if (Subtract) B.SignExponent ^= 0x8000;
@@ -293,8 +296,12 @@ constexpr SoftExtended SoftExtended::Add(SoftExtended A, SoftExtended B, bool Su
     // the general path; its result may need renormalising.
   }
   if (Subtract) B.SignExponent ^= 0x8000;
-  Unpacked a = A.IsZero() ? Unpacked{A.Negative(), -200, 0} : A.Unpack();
-  Unpacked b = B.IsZero() ? Unpacked{B.Negative(), -200, 0} : B.Unpack();
+  Unpacked a{A.Negative(), A.ExponentField(), A.Mantissa};
+  Unpacked b{B.Negative(), B.ExponentField(), B.Mantissa};
+  if (!ordinary) {
+    a = A.IsZero() ? Unpacked{A.Negative(), -200, 0} : A.Unpack();
+    b = B.IsZero() ? Unpacked{B.Negative(), -200, 0} : B.Unpack();
+  }
   if (b.Exponent > a.Exponent || (b.Exponent == a.Exponent && b.Mantissa > a.Mantissa)) {
     const Unpacked t = a;
     a = b;

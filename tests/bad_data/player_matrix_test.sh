@@ -49,6 +49,8 @@ fail() {
 
 start_virtual_display "$work" 1024x768x24 || exit $SKIP
 export SDL_AUDIODRIVER=dummy
+# A fatal error would also be shown in a message box (stderr is no terminal).
+export BROMMEL_NO_MESSAGE_BOX=1
 
 # make_case FILE CLASS: a copy of the pack with FILE damaged by CLASS, in
 # $work/FILE.CLASS; sets dir.

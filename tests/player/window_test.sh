@@ -7,23 +7,35 @@
 #     show brommel-capture's frame at an Elapsed that the clock allows (the
 #     time of the screenshot less that of the music start, give or take how
 #     long each took to see and how late a frame may be on screen);
-#  3. Esc ends the program with exit code 0 within one second;
-#  4. the audio file is silent during the hold, then holds the soundtrack at
+#  3. paced by default: over the 20 s from the music start to scene 2 the
+#     player uses well under a core;
+#  4. Esc ends the program with exit code 0 within one second;
+#  5. the audio file is silent during the hold, then holds the soundtrack at
 #     its own level for as long as the demo played;
-#  5. Ctrl+C (SIGINT) during the hold ends it cleanly, and a run without an
-#     audio device says so in one line;
-#  6. a missing data file ends the program with code 1 and its name;
-#  7. without --window the frame fills the screen at a whole scale, centred.
+#  6. Ctrl+C (SIGINT) during the hold ends it cleanly, and a run that probes
+#     for a sound device (there is none on a test machine) prints at most the
+#     player's one line about it, none of the sound library's;
+#  7. a missing data file ends the program with code 1 and its name, after
+#     a message box (standard error is no terminal here) that the test
+#     closes; a bad soundtrack without a sound device is reported alone;
+#  8. without --window the frame fills the screen at a whole scale, centred;
+#  9. the program installed with `cmake --install` and then moved elsewhere
+#     finds its content pack (the player and brommel-capture alike), and
+#     its --scale 3 is lowered to the 2 that fits the 1280x800 screen.
 # Exits 77 (skipped) when no virtual display can be started here.
-# Usage: window_test.sh BROMMEL BROMMEL_CAPTURE PLAYER_SCREEN_CHECK [CONTENT_PACK]
+# Usage: window_test.sh BROMMEL BROMMEL_CAPTURE PLAYER_SCREEN_CHECK [CONTENT_PACK
+#        [BUILD_DIR CMAKE]]
 # The content pack is played where it is complete (the generator writes
 # DIR.stamp beside it when it has finished);
-# otherwise a synthetic data set is written for the test.
+# otherwise a synthetic data set is written for the test. The install (9)
+# needs BUILD_DIR, CMAKE and the complete pack.
 set -uo pipefail
 brommel=$1
 capture=$2
 check=$3
 content_pack=${4:-}
+build_dir=${5:-}
+cmake_program=${6:-cmake}
 source "$(dirname "$0")/../support/virtual_display.sh"
 readonly SKIP=77
 readonly HOLD_MS=7500
@@ -32,12 +44,15 @@ readonly SCENE2_END=38747
 readonly FRAME_LAG_MS=250  # how long before a screenshot its frame may have been drawn
 readonly EXIT_LIMIT_MS=1000
 readonly BYTES_PER_SECOND=176400  # 44100 Hz, 16-bit stereo: what the mixer opens
+readonly CPU_LIMIT_PERCENT=40     # of one core, while paced; unpaced it takes a whole core
+# Only the run that checks the message box shows one.
+export BROMMEL_NO_MESSAGE_BOX=1
 
 if ! command -v Xvfb >/dev/null; then
   echo "SKIP: Xvfb is not installed (scripts/test.sh installs it); the window test needs it."
   exit $SKIP
 fi
-for tool in xdotool xwd sox ffmpeg; do
+for tool in xdotool xwd xwininfo sox ffmpeg; do
   if ! command -v $tool >/dev/null; then
     echo "FAIL: $tool is missing (scripts/test.sh installs it)"
     exit 1
@@ -217,6 +232,17 @@ wait_exit() {
   player_pid=""
 }
 
+# cpu_ticks PID: the processor time the process has used, in clock ticks.
+cpu_ticks() {
+  awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0
+}
+
+# top_window NAME: the id of a top-level window of that name (empty if none);
+# xdotool does not list windows that carry nothing but a name.
+top_window() {
+  xwininfo -root -children 2>/dev/null | awk -v name="\"$1\":" 'index($0, name) { print $1; exit }'
+}
+
 # sox_stat FIELD FILE [EFFECT...]: one field of sox's statistics of 16-bit
 # stereo raw audio at 44100 Hz, after the effects (e.g. trim START LENGTH).
 sox_stat() {
@@ -287,11 +313,23 @@ else
   echo "ok: the second load screen stayed between $hold_min and $hold_max ms"
 fi
 
+cpu_start=$(cpu_ticks "$player_pid")
+now
+cpu_start_ms=$NOW
 sleep_until $((music_hi + 3000))
 shot scene_0
 keep_scene_shot scene_0 0 9686
 
 sleep_until $((music_hi + SCENE2_START + 1600))
+cpu_end=$(cpu_ticks "$player_pid")
+now
+cpu_ms=$(( (cpu_end - cpu_start) * 1000 / $(getconf CLK_TCK) ))
+wall_ms=$((NOW - cpu_start_ms))
+if [ $((cpu_ms * 100)) -gt $((wall_ms * CPU_LIMIT_PERCENT)) ]; then
+  fail "pacing: the player used $cpu_ms ms of processor time in $wall_ms ms (limit $CPU_LIMIT_PERCENT%)"
+else
+  echo "ok: paced: $cpu_ms ms of processor time in $wall_ms ms of frames"
+fi
 shot scene_2
 keep_scene_shot scene_2 $SCENE2_START $SCENE2_END
 
@@ -351,8 +389,8 @@ else
   fail "audio: sound level ${rms:-none} is not that of the soundtrack (${reference_rms:-none})"
 fi
 
-# --- run 2: no audio device, Ctrl+C during the hold ----------------------------
-start_player run2 SDL_AUDIODRIVER=no-such-device || exit 1
+# --- run 2: SDL probes for a sound device, Ctrl+C during the hold ---------------
+start_player run2 -u SDL_AUDIODRIVER || exit 1
 now
 deadline=$((NOW + 20000))
 crc=""
@@ -372,12 +410,13 @@ elif [ "$exit_code" -ne 0 ]; then
 else
   echo "ok: Ctrl+C during the hold ended the player in $exit_ms ms with exit code 0"
 fi
-lines=$(grep -v '^CRITICAL' "$work/run2.err" | wc -l)
-if [ "$lines" -ne 1 ] || ! grep -q "no audio device" "$work/run2.err"; then
-  fail "no audio device: expected one line on stderr, got:"
+# Where a device answers there is nothing to say; otherwise the one line.
+lines=$(wc -l <"$work/run2.err")
+if [ "$lines" -gt 1 ] || { [ "$lines" -eq 1 ] && ! grep -q "^brommel: no audio device" "$work/run2.err"; }; then
+  fail "sound device probe: expected at most the player's one line on stderr, got:"
   cat "$work/run2.err"
 else
-  echo "ok: without an audio device: $(cat "$work/run2.err")"
+  echo "ok: sound device probe: ${lines} line(s) on stderr: $(cat "$work/run2.err")"
 fi
 
 # --- run 3: a missing data file ------------------------------------------------
@@ -385,17 +424,54 @@ broken="$work/broken"
 mkdir -p "$broken"
 for file in "$data"/*; do ln -s "$file" "$broken/"; done
 rm "$broken/scene2_bublo.raw"
-# The player may end before its window can be found: no window is needed.
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$brommel" --window --data "$broken" \
-  >"$work/run3.out" 2>"$work/run3.err" &
+# Standard error goes to a file, so the error is also shown in a message box;
+# the player waits for it to be closed.
+env -u BROMMEL_NO_MESSAGE_BOX SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
+  "$brommel" --window --data "$broken" >"$work/run3.out" 2>"$work/run3.err" &
 player_pid=$!
-if ! wait_exit 20000; then
-  fail "missing data: the player did not end"
+box=""
+now
+deadline=$((NOW + 20000))
+while [ -z "$box" ] && [ "$NOW" -lt "$deadline" ] && kill -0 "$player_pid" 2>/dev/null; do
+  grep -q "scene2_bublo.raw" "$work/run3.err" && box=$(top_window "Brommel: error")
+  sleep 0.05
+  now
+done
+if [ -z "$box" ]; then
+  fail "missing data: no message box appeared; the player said:"
+  cat "$work/run3.err"
+else
+  sleep 0.5
+  xwd -id "$box" -silent >"$work/message_box.xwd" 2>/dev/null
+  kill -0 "$player_pid" 2>/dev/null || fail "missing data: the player did not wait for the box"
+  xdotool key --window "$box" Return 2>/dev/null
+fi
+if ! wait_exit 5000; then
+  fail "missing data: the player did not end after its message box was closed"
 elif [ "$exit_code" -ne 1 ] || ! grep -q "scene2_bublo.raw" "$work/run3.err"; then
   fail "missing data: exit code $exit_code; the player said:"
   cat "$work/run3.err"
 else
-  echo "ok: missing data: exit code 1, $(grep scene2_bublo.raw "$work/run3.err")"
+  echo "ok: missing data: a message box, then exit code 1, $(grep scene2_bublo.raw "$work/run3.err")"
+fi
+
+# A soundtrack refused at load without a sound device: the error alone, no
+# line about playing without sound.
+: >"$work/empty.mp3"
+rm "$broken/kwer_murkel_theme.mp3"
+ln -s "$data/scene2_bublo.raw" "$broken/"
+ln -s "$work/empty.mp3" "$broken/kwer_murkel_theme.mp3"
+SDL_AUDIODRIVER=no-such-device "$brommel" --window --data "$broken" \
+  >"$work/run3b.out" 2>"$work/run3b.err" &
+player_pid=$!
+if ! wait_exit 20000; then
+  fail "bad soundtrack: the player did not end"
+elif [ "$exit_code" -ne 1 ] || [ "$(wc -l <"$work/run3b.err")" -ne 1 ] ||
+  ! grep -q "kwer_murkel_theme.mp3" "$work/run3b.err"; then
+  fail "bad soundtrack: exit code $exit_code; expected the one error line, the player said:"
+  cat "$work/run3b.err"
+else
+  echo "ok: bad soundtrack without sound: only $(cat "$work/run3b.err")"
 fi
 
 # --- run 4: fullscreen by default ----------------------------------------------
@@ -426,8 +502,59 @@ if ! wait_exit 2000 || [ "$exit_code" -ne 0 ]; then
   fail "fullscreen: Esc did not end the player cleanly (exit code ${exit_code:-none})"
 fi
 
+# --- run 5: the install, moved, with a scale too large for the screen -----------
+if [ -z "$build_dir" ] || [ "$data" = "$work/data" ]; then
+  echo "note: no install checked (it needs the build directory and the complete content pack)"
+elif ! "$cmake_program" --install "$build_dir" --prefix "$work/installed" >"$work/install.log" 2>&1; then
+  fail "install: cmake --install failed:"
+  cat "$work/install.log"
+else
+  mv "$work/installed" "$work/moved"
+  mkdir -p "$work/elsewhere"  # no ./data here
+  set -m
+  (cd "$work/elsewhere" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
+    exec "$work/moved/bin/brommel" --scale 3) >"$work/run5.out" 2>"$work/run5.err" &
+  player_pid=$!
+  set +m
+  now
+  deadline=$((NOW + 20000))
+  crc=""
+  win=""
+  while [ "$crc" != "$hold_crc" ] && kill -0 "$player_pid" 2>/dev/null; do
+    now
+    [ "$NOW" -gt "$deadline" ] && break
+    [ -z "$win" ] && find_window
+    [ -z "$win" ] && { sleep 0.05; continue; }
+    xwd -id "$win" -silent >"$work/moved.xwd" 2>/dev/null
+    crc=$("$check" crc "$work/moved.xwd" 0 0 2 2>"$work/moved_shot.err")
+  done
+  if [ "$crc" = "$hold_crc" ]; then
+    echo "ok: the moved install plays its own content pack, in a window at scale 2"
+  else
+    fail "moved install: the second load screen never showed at scale 2: $(cat "$work/run5.err" "$work/moved_shot.err")"
+  fi
+  if grep -q -- "--scale 3 does not fit the screen's usable 1280x800; using --scale 2" "$work/run5.err"; then
+    echo "ok: $(head -n1 "$work/run5.err")"
+  else
+    fail "--scale 3 on a 1280x800 screen: expected a line on lowering it, got: $(cat "$work/run5.err")"
+  fi
+  [ -n "$win" ] && xdotool key --window "$win" Escape 2>/dev/null
+  if ! wait_exit 2000 || [ "$exit_code" -ne 0 ]; then
+    fail "moved install: Esc did not end the player cleanly (exit code ${exit_code:-none})"
+  fi
+  # brommel-capture finds the same pack, and draws what the build's does.
+  moved_crc=$(cd "$work/elsewhere" && "$work/moved/bin/brommel-capture" --times 1000 --crc --quiet 2>&1)
+  built_crc=$("$capture" --data "$data" --times 1000 --crc --quiet 2>&1)
+  if [ "$moved_crc" = "$built_crc" ] && [ -n "$built_crc" ]; then
+    echo "ok: the moved brommel-capture finds its pack: $moved_crc"
+  else
+    fail "moved brommel-capture: '$moved_crc', the build's: '$built_crc'"
+  fi
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
 echo "all checks passed"
+

@@ -49,7 +49,9 @@ The data set is loaded as by the player (every progress display and the second
 load screen are drawn into the frame buffer); the music starts at time 0.
 Frame i is drawn with Elapsed = floor(i * 1000 / FPS) milliseconds.
 
-  --data DIR        the data directory (default: ./data)
+  --data DIR        the data directory (default: ./data where it exists, else
+                    the content pack installed beside the program, then
+                    under its install prefix)
   --fps N           frames per second of the schedule, 1 to 1000 (default: 60)
   --until MS        last time of the --fps schedule: frames run while
                     Elapsed <= MS (default: 100000)
@@ -64,7 +66,12 @@ Frame i is drawn with Elapsed = floor(i * 1000 / FPS) milliseconds.
   --video FILE      encode the frames at FPS with the soundtrack from time 0
                     and the looping sample from the first frame of scene 5,
                     through the ffmpeg program: H.264 and AAC (.mp4, .mkv,
-                    .mov, ...) or VP9 and Opus (.webm); not with --times
+                    .mov, ...) or VP9 and Opus (.webm); not with --times.
+                    The picture is kept sharp: H.264 at constant quality
+                    (CRF 16) in yuv420p, VP9 at CRF 24 in yuv420p
+  --scale N         --png and --video show every pixel as an N x N block
+                    (nearest neighbour), 1 to 8 (default: 1); video sites
+                    blur small videos, so upload at 2 or more
   --quiet           no progress bar (it shows only while standard error is
                     a terminal)
   --stats           after each frame, one line on standard error instead of
@@ -77,6 +84,10 @@ Frame i is drawn with Elapsed = floor(i * 1000 / FPS) milliseconds.
                     avx512 (default: BROMMEL_SIMD when set, else the highest
                     this processor runs); every level draws the same frames
   --help            show this text and exit
+  --version         print the version and exit
+
+Without --crc, --png or --video the frames are only drawn, and a line on
+standard error says how many and how long that took.
 
 Exit status: 0 on success, 1 when a data file is missing or bad or an output
 cannot be written, 2 when the command line is wrong (or asks for a SIMD level
@@ -107,7 +118,7 @@ CaptureOptions ParseOptions(const std::vector<std::string>& Arguments) {
       return value;
     };
     const bool flag = name == "--crc" || name == "--quiet" || name == "--stats" ||
-                      name == "--help" || name == "-h";
+                      name == "--help" || name == "-h" || name == "--version";
     if (flag && hasValue) throw UsageError(name + " takes no value");
     if (name == "--data") {
       options.DataDir = takeValue();
@@ -129,6 +140,8 @@ CaptureOptions ParseOptions(const std::vector<std::string>& Arguments) {
     } else if (name == "--video") {
       options.VideoFile = takeValue();
       if (options.VideoFile.empty()) throw UsageError("--video needs a file name");
+    } else if (name == "--scale") {
+      options.Scale = ParseNumber(name, takeValue(), 1, MaxScale);
     } else if (name == "--quiet") {
       options.Quiet = true;
     } else if (name == "--stats") {
@@ -140,6 +153,8 @@ CaptureOptions ParseOptions(const std::vector<std::string>& Arguments) {
       }
     } else if (name == "--help" || name == "-h") {
       options.Help = true;
+    } else if (name == "--version") {
+      options.Version = true;
     } else {
       throw UsageError("unknown option '" + name + "'");
     }

@@ -15,18 +15,23 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The largest --scale: 4096x3072 pictures.
+constexpr std::int32_t MaxScale = 8;
+
 struct CaptureOptions {
-  std::string DataDir = "data";
+  std::string DataDir;  // empty: searched like the player (shell/data_location.h)
   std::int32_t Fps = 60;
   std::int32_t Until = 100000;  // last Elapsed of the --fps schedule, in ms
   bool ListedTimes = false;     // --times given: Times replaces the --fps schedule
   std::vector<std::int32_t> Times;
   bool Crc = false;
-  std::string PngDir;     // empty: no pictures
-  std::string VideoFile;  // empty: no video
+  std::string PngDir;      // empty: no pictures
+  std::string VideoFile;   // empty: no video
+  std::int32_t Scale = 1;  // pictures and video show every pixel Scale x Scale
   bool Quiet = false;
   bool Stats = false;  // per-frame time and memory on standard error
   bool Help = false;
+  bool Version = false;
   std::string Simd;  // --simd: a SIMD level by name; empty: BROMMEL_SIMD, else the highest
 };
 

@@ -3,6 +3,7 @@
 // CRC lines, PNG pictures or a video. Only CRC lines go to standard output.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -10,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "build_info.h"
 #include "capture_options.h"
 #include "formats/png_export.h"
 #include "frame_crc.h"
+#include "frame_scale.h"
 #include "frame_stats.h"
 #include "progress_bar.h"
+#include "shell/data_location.h"
 #include "shell/loading.h"
 #include "shell/startup.h"
 #include "shell/timeline.h"
@@ -42,9 +46,35 @@ std::optional<std::int32_t> LoopStartTime(const CaptureOptions& Options, std::in
   return std::nullopt;
 }
 
+// The data directory as the player finds it; throws with the player's words
+// when there is none.
+std::string FindDataDir(const CaptureOptions& Options) {
+  DataSearch search;
+  search.Requested = Options.DataDir;
+  search.ProgramDir = brommel::RunningProgramDir();
+  search.FromProgram = DataDirFromPrograms;
+  search.Configured = ConfiguredDataDir;
+  const DataLocation data = LocateData(search);
+  if (data.Dir.empty()) throw std::runtime_error(data.Problem);
+  return data.Dir;
+}
+
+// With no output asked for, the frames are only drawn: says so, and how long
+// that took.
+void ReportDrawnOnly(const CaptureOptions& Options, std::int64_t Frames, double Seconds) {
+  if (Frames == 0) return;
+  std::fprintf(stderr,
+               "brommel-capture: drew %lld frames (Elapsed %d to %d ms) in %.2f s and wrote "
+               "nothing; --crc, --png or --video write them\n",
+               static_cast<long long>(Frames), FrameTime(Options, 0),
+               FrameTime(Options, Frames - 1), Seconds);
+}
+
 void Capture(const CaptureOptions& Options) {
+  const std::string dataDir = FindDataDir(Options);
+  const auto start = std::chrono::steady_clock::now();
   InitialiseModules();
-  LoadAssets(Options.DataDir);
+  LoadAssets(dataDir);
   StartTick = 0;
 
   if (!Options.PngDir.empty()) {
@@ -61,12 +91,17 @@ void Capture(const CaptureOptions& Options) {
     settings.FileName = Options.VideoFile;
     settings.Fps = Options.Fps;
     settings.FrameCount = frames;
-    settings.SoundtrackFile = Options.DataDir + "/kwer_murkel_theme.mp3";
-    settings.LoopFile = Options.DataDir + "/loop.wav";
+    settings.Scale = Options.Scale;
+    settings.SoundtrackFile = dataDir + "/kwer_murkel_theme.mp3";
+    settings.LoopFile = dataDir + "/loop.wav";
     settings.LoopStart = LoopStartTime(Options, frames);
     video.Start(settings);
   }
 
+  const bool pictures = !Options.PngDir.empty() || !Options.VideoFile.empty();
+  if (pictures) PrepareScaledFrame(Options.Scale);
+  const int outWidth = ScreenWidth * Options.Scale;
+  const int outHeight = ScreenHeight * Options.Scale;
   ProgressBar progress(frames, !Options.Quiet && !Options.Stats);
   FrameStats stats;
   for (std::int64_t i = 0; i < frames; ++i) {
@@ -76,15 +111,21 @@ void Capture(const CaptureOptions& Options) {
     if (Options.Crc) {
       std::printf("frame %lld %d %08x\n", static_cast<long long>(i), time, FrameCrc());
     }
+    const std::span<const Pixel> out =
+        pictures ? ScaleFrame(FrameBuffer, Options.Scale) : std::span<const Pixel>();
     if (!Options.PngDir.empty()) {
-      SavePng(PngName(Options.PngDir, i), FrameBuffer, ScreenWidth, ScreenHeight, ScreenWidth);
+      SavePng(PngName(Options.PngDir, i), out, outWidth, outHeight, outWidth);
     }
-    if (!Options.VideoFile.empty()) video.WriteFrame();
+    if (!Options.VideoFile.empty()) video.WriteFrame(out);
     if (Options.Stats) stats.EndFrame(i, time);
     progress.Update(i + 1);
   }
   if (!Options.VideoFile.empty()) video.Finish();
   progress.Finish();
+  if (!Options.Crc && !pictures) {
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    ReportDrawnOnly(Options, frames, took.count());
+  }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     throw std::runtime_error("cannot write to standard output");
   }
@@ -108,6 +149,10 @@ int main(int argc, char** argv) {
   }
   if (options.Help) {
     std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  if (options.Version) {
+    std::printf("brommel-capture %s\n", brommel::ProjectVersion);
     return 0;
   }
   const std::string simdProblem = options.Simd.empty()

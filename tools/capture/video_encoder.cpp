@@ -50,7 +50,8 @@ std::vector<std::string> EncoderArguments(const VideoSettings& Settings) {
                                    "error",  "-nostdin",     "-y"};
   // Input 0: the frames, bytes B, G, R and an unused top byte per pixel.
   args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size",
-                           std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight),
+                           std::to_string(ScreenWidth * Settings.Scale) + "x" +
+                               std::to_string(ScreenHeight * Settings.Scale),
                            "-framerate", std::to_string(Settings.Fps), "-i", "pipe:0"});
   // Input 1: the soundtrack from time 0; padded with silence to the video's end.
   args.insert(args.end(), {"-i", "file:" + Settings.SoundtrackFile});
@@ -68,12 +69,14 @@ std::vector<std::string> EncoderArguments(const VideoSettings& Settings) {
   // 44100 Hz, the rate the player mixes at.
   args.insert(args.end(),
               {"-filter_complex", filter, "-map", "0:v", "-map", audio, "-ar", "44100"});
+  // Constant quality, so that every frame keeps its pixel edges whatever its
+  // motion, and 4:2:0 colour, which every player and video site takes.
   if (webm) {
-    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-pix_fmt", "yuv420p",
-                             "-c:a", "libopus", "-b:a", "160k"});
+    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-pix_fmt", "yuv420p",
+                             "-row-mt", "1", "-c:a", "libopus", "-b:a", "160k"});
   } else {
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt",
-                             "yuv420p", "-c:a", "aac", "-b:a", "192k"});
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-tune", "animation", "-crf",
+                             "16", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"});
   }
   if (quickTime) args.insert(args.end(), {"-movflags", "+faststart"});
   args.insert(args.end(),
@@ -118,9 +121,9 @@ void VideoEncoder::Start(const VideoSettings& Settings) {
   input_ = pipeEnds[1];
 }
 
-void VideoEncoder::WriteFrame() {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(FrameBuffer.data());
-  std::size_t left = sizeof(FrameBuffer);
+void VideoEncoder::WriteFrame(std::span<const Pixel> Pixels) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(Pixels.data());
+  std::size_t left = Pixels.size_bytes();
   while (left > 0) {
     const ssize_t written = write(input_, bytes, left);
     if (written < 0) {

@@ -1,15 +1,19 @@
 // Encodes captured frames into a video file through the ffmpeg program,
 // started as a child process with an argument vector (no shell), fed raw
-// 512x384 frames in FrameBuffer's memory order on its standard input. The
-// soundtrack plays from time 0; the looping sample joins at a given time.
+// frames (512x384 times the scale) in FrameBuffer's memory order on its
+// standard input. The soundtrack plays from time 0; the looping sample joins
+// at a given time.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "state/frame.h"
 
 namespace brommel::capture {
 
@@ -17,6 +21,7 @@ struct VideoSettings {
   std::string FileName;
   std::int32_t Fps = 60;
   std::int64_t FrameCount = 0;
+  int Scale = 1;  // the frames are (512 x 384) * Scale
   std::string SoundtrackFile;
   std::string LoopFile;
   // Milliseconds from the start of the video at which the looping sample
@@ -37,8 +42,9 @@ class VideoEncoder {
 
   // Starts ffmpeg; throws std::runtime_error when it cannot be started.
   void Start(const VideoSettings& Settings);
-  // Sends FrameBuffer as the next frame; throws when ffmpeg has stopped.
-  void WriteFrame();
+  // Sends Pixels (a whole frame at the scale of the settings) as the next
+  // frame; throws when ffmpeg has stopped.
+  void WriteFrame(std::span<const Pixel> Pixels);
   // Closes the frame stream and waits; throws unless ffmpeg succeeded.
   void Finish();
 

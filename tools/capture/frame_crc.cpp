@@ -14,6 +14,7 @@
 
 #include "state/frame.h"
 #include "state/simd_level.h"
+#include "state/simd_targets.h"
 
 namespace brommel {
 namespace {
@@ -29,8 +30,6 @@ constexpr long long Polynomial = 0x1db710641, BarrettQuotient = 0x1f7011641;
 
 constexpr std::size_t Block = 16;
 constexpr std::size_t Stride = 4 * Block;
-
-#define BROMMEL_CLMUL __attribute__((target("pclmul,sse4.1")))
 
 // Lane times the constant's two halves, added to Next: the lane moved Stride
 // (or Block) bytes further along the message.

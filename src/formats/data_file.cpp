@@ -38,9 +38,7 @@ void CheckStatus(const std::string& FileName, const struct stat& Status, std::ui
   }
   const auto size = static_cast<std::uint64_t>(Status.st_size);
   if (size > Limit) {
-    throw DataError(FileName, 0,
-                    "the file has " + std::to_string(size) + " bytes, more than its limit of " +
-                        std::to_string(Limit));
+    throw DataError(FileName, 0, TooLargeReason(size, Limit));
   }
 }
 
@@ -49,6 +47,11 @@ void CheckStatus(const std::string& FileName, const struct stat& Status, std::ui
 }
 
 }  // namespace
+
+std::string TooLargeReason(std::uint64_t Size, std::uint64_t Limit) {
+  return "the file has " + std::to_string(Size) + " bytes, more than its limit of " +
+         std::to_string(Limit);
+}
 
 DataFile::~DataFile() {
   if (descriptor_ >= 0) close(descriptor_);

@@ -18,6 +18,9 @@ namespace brommel {
 // The one wording of a data file that is not there.
 constexpr const char* NoSuchFile = "no such file";
 
+// The one wording of a file of Size bytes above its Limit.
+std::string TooLargeReason(std::uint64_t Size, std::uint64_t Limit);
+
 // An open data file of Size bytes; closes itself.
 class DataFile {
  public:

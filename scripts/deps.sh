@@ -30,3 +30,8 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11
 # runtimes (scripts/fuzz.sh). The sanitizer build of the tests uses gcc's own
 # runtimes, which come with build-essential.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# What the WebAssembly build needs (scripts/web.sh): Debian's emscripten, the
+# parser its JavaScript optimiser loads, node to run the result, and
+# dpkg-source to unpack the Debian sources of libpng and zlib it builds them
+# from (the -dev packages tell it which versions).
+WEB_PACKAGES=(emscripten node-acorn nodejs cmake dpkg-dev libpng-dev zlib1g-dev)

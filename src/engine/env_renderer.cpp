@@ -17,6 +17,7 @@
 #include <numbers>
 #include <utility>
 
+#include "engine/env_lanes.h"
 #include "state/engine_state.h"
 #include "state/extended.h"
 #include "state/frame.h"
@@ -24,68 +25,28 @@
 #include "state/simd_level.h"
 
 namespace brommel {
+
+using namespace env_lanes;
+
 namespace {
 
 constexpr float CosineLengthFloor = 0.00001f;  // keeps a zero-length vector from dividing by 0
 constexpr float HalfPi = 1.5707964f;           // pi/2 as a 32-bit float
 constexpr double AngleMargin = 0x1p-46;        // relative error allowance of the double angle
 
-// Map coordinates: angle 0..pi spreads over columns 1..1022 and rows 766..1,
-// so the outermost column and row on every side are never sampled.
-constexpr int MapColumnSteps = 1021;
-constexpr int MapRowSteps = 765;
-constexpr int MapRowBottom = 766;
-
 constexpr int LastScreenColumn = ScreenWidth - 1;
 constexpr int LastScreenRow = ScreenHeight - 1;
-
-// 32-bit integer arithmetic with wrap-around, as the edge walker's integers
-// behave; only triangles thousands of pixels across ever wrap.
-std::int32_t Wrap(std::int64_t Value) {
-  return static_cast<std::int32_t>(Value);
-}
-std::int32_t WrapAdd(std::int32_t A, std::int32_t B) {
-  return Wrap(std::int64_t{A} + B);
-}
-std::int32_t WrapSub(std::int32_t A, std::int32_t B) {
-  return Wrap(std::int64_t{A} - B);
-}
-std::int32_t WrapMul(std::int32_t A, std::int32_t B) {
-  return Wrap(std::int64_t{A} * B);
-}
-// Truncating division; the one overflowing quotient (min / -1) wraps too.
-std::int32_t WrapDiv(std::int32_t A, std::int32_t B) {
-  return B == -1 ? WrapSub(0, A) : A / B;
-}
 
 // Nearest integer, ties to even, kept to its low 32 bits. Values that have no
 // 64-bit integer (NaN, infinities, beyond 2^62) give the lowest 32-bit value.
 std::int32_t NearestWrapped(Extended Value) {
-  constexpr Extended Limit = 4611686018427387904.0L;  // 2^62
-  if (!(std::fabs(Value) < Limit)) return std::numeric_limits<std::int32_t>::min();
-  return Wrap(std::llrint(Value));
+  constexpr Extended Limit = std::int64_t{1} << 62;  // exact in both types
+  if (!(Abs(Value) < Limit)) return std::numeric_limits<std::int32_t>::min();
+  return Wrap(RoundToInt64(Value));
 }
 
 float RoundToFloat(Extended Value) {
   return static_cast<float>(Value);
-}
-
-// Map column u = nearest(1021 H / pi) + 1. The clamp only matters for a NaN
-// angle (from a NaN normal), which reads column 1; angles in 0..pi round to
-// the same column with or without it.
-std::int32_t MapColumn(float H) {
-  Extended steps = MapColumnSteps * static_cast<Extended>(H) / Pi;
-  if (!(steps >= 0)) steps = 0;
-  if (steps > MapColumnSteps) steps = MapColumnSteps;
-  return static_cast<std::int32_t>(std::llrint(steps)) + 1;
-}
-
-// Map row v = 766 - nearest(765 V / pi), clamped like MapColumn (NaN reads row 766).
-std::int32_t MapRow(float V) {
-  Extended steps = MapRowSteps * static_cast<Extended>(V) / Pi;
-  if (!(steps >= 0)) steps = 0;
-  if (steps > MapRowSteps) steps = MapRowSteps;
-  return MapRowBottom - static_cast<std::int32_t>(std::llrint(steps));
 }
 
 // Running sum of three products, rounded to a float after every product.
@@ -109,13 +70,6 @@ MeshVector TransformVector(const MeshVector& P) {
   return {TurnAndScale(P, ObjectMatrix[0], ObjectMatrix[3][0]),
           TurnAndScale(P, ObjectMatrix[1], ObjectMatrix[3][1]),
           TurnAndScale(P, ObjectMatrix[2], ObjectMatrix[3][2])};
-}
-
-// The value an edge carries at row Row, from corner From (at row FromRow)
-// towards corner To over Rows rows: From + (To - From) * step / Rows.
-float InterpolateEdge(float From, float To, std::int32_t Step, std::int32_t Rows) {
-  return RoundToFloat(static_cast<Extended>(From) +
-                      (static_cast<Extended>(To) - From) * Step / Rows);
 }
 
 // The point where the edge from A to B crosses row Row.
@@ -142,9 +96,10 @@ std::uint32_t CornerDraw = 0;
 // Whether a vertex lies strictly in front of the eye (Z + ProjectionDistance < 0).
 std::array<bool, MaxMeshVertices> VertexInFront;
 
-// AVX2 spans and edge rows at the AVX2 level and above.
+// AVX2 spans and edge rows at the AVX2 level and above (only builds for
+// x86-64 have them; the callers test WideSimdBuilt first).
 bool UseWideSpans() {
-  return SimdAtLeast(SimdLevel::Avx2);
+  return WideSimdBuilt && SimdAtLeast(SimdLevel::Avx2);
 }
 
 using AngleRule = float (*)(float);
@@ -168,7 +123,7 @@ EnvCorner ProjectVertex(const MeshVector& P, const MeshVector& N, Extended Dista
   const Extended z = static_cast<Extended>(P.Z) + Distance;
   corner.X = WrapAdd(NearestWrapped(Distance * static_cast<Extended>(P.X) / z), ScreenCentreX);
   corner.Y = WrapAdd(NearestWrapped(Distance * static_cast<Extended>(P.Y) / z), ScreenCentreY);
-  corner.Depth = RoundToFloat(1.0L / z);
+  corner.Depth = RoundToFloat(1 / z);
   return corner;
 }
 
@@ -180,18 +135,6 @@ bool VertexIndexValid(std::int32_t Index, std::int32_t LastVertex) {
 std::int32_t LastUsable(std::int32_t Last, int Capacity) {
   return std::min(Last, Capacity - 1);
 }
-
-// A float that the plain formula From + (To - From) * Step / Count gives in
-// 80 bits, taken from doubles instead: From + Step * Slope, with Slope from a
-// division or a product with 1 / Count, is within 2^-50.6 (|From| + |To|) of
-// the 80-bit value for 0 <= Step <= Count, so where
-// the value minus and plus Margin = 2^-48 (|From| + |To|) round to the same
-// float, that float is the result; elsewhere the 80-bit formula decides.
-struct FloatRamp {
-  float From, To;
-  std::int32_t Count;
-  double Start, Slope, Margin;
-};
 
 constexpr double RampMarginScale = 0x1p-48;
 
@@ -235,13 +178,6 @@ float RampAt(const FloatRamp& Ramp, std::int32_t Step) {
   return InterpolateEdge(Ramp.From, Ramp.To, Step, Ramp.Count);
 }
 
-// Map column and row from doubles: Steps * H (or V) is within 2^-41 of the
-// 80-bit quotient, so a value more than 2^-30 away from a half rounds the
-// same; NaN and values beyond the map go to the plain form, which clamps.
-constexpr double NearHalf = 0.5 - 0x1p-30;
-constexpr double ColumnStepsPerRadian = MapColumnSteps / std::numbers::pi;
-constexpr double RowStepsPerRadian = MapRowSteps / std::numbers::pi;
-
 // The nearest integer to Value with ties to even (the conversion follows the
 // default rounding mode), and how far Value lies from it; NaN and values
 // beyond 32 bits give the lowest integer and an offset that fails any test.
@@ -265,16 +201,6 @@ std::int32_t MapRowFast(float V) {
   return MapRow(V);
 }
 
-// (Rise * Step) div Count + From for 0 <= Step <= Count <= 511 and |Rise| <=
-// 1023, from doubles: the product with Rise times the rounded 1 / Count is
-// within 2^-40 of the quotient, whose distance from the next integer towards zero is
-// at least 1/511 unless it is one; a nudge of 2^-20 away from zero makes the
-// truncation land on the exact quotient's.
-struct IntegerRamp {
-  std::int32_t From;
-  double Slope, Nudge;
-};
-
 constexpr double IntegerRampNudge = 0x1p-20;
 
 IntegerRamp MakeIntegerRamp(std::int32_t From, std::int32_t To, std::int32_t Width) {
@@ -285,12 +211,6 @@ IntegerRamp MakeIntegerRamp(std::int32_t From, std::int32_t To, std::int32_t Wid
 std::int32_t IntegerRampAt(const IntegerRamp& Ramp, std::int32_t Step) {
   return Ramp.From + static_cast<std::int32_t>(Step * Ramp.Slope + Ramp.Nudge);
 }
-
-// One edge of a triangle from corner A down to corner B, walked row by row.
-struct EnvEdge {
-  std::int32_t X, Y, Rise, Rows;  // A.X, A.Y, B.X - A.X, B.Y - A.Y (wrapping)
-  FloatRamp Depth, H, V;
-};
 
 EnvEdge MakeEdge(const EnvCorner& A, const EnvCorner& B) {
   const std::int32_t rows = WrapSub(B.Y, A.Y);
@@ -307,121 +227,47 @@ std::int32_t EdgeColumn(const EnvEdge& Edge, std::int32_t Row) {
   return WrapAdd(WrapDiv(WrapMul(WrapSub(Row, Edge.Y), Edge.Rise), Edge.Rows), Edge.X);
 }
 
-// An edge's values on the screen rows it covers, worked out four rows at a
-// time with AVX2 before the spans are drawn: the column, the depth and the
-// map column and row, the same values EdgeColumn, RampAt, MapColumnFast and
-// MapRowFast give for each row.
-constexpr int RowGroup = 4;
-// A group starting at the last row writes up to three rows past it.
-constexpr int PaddedRows = ScreenHeight + RowGroup;
-struct EdgeRows {
-  alignas(16) std::int32_t X[PaddedRows];
-  alignas(16) float Depth[PaddedRows];
-  alignas(16) std::int32_t U[PaddedRows];
-  alignas(16) std::int32_t V[PaddedRows];
-};
 EdgeRows LongEdgeRows, ShortEdgeRows;
 
-// Lanes named in Unsure (bit k for step Step + k) := the 80-bit value.
-template <std::size_t Lanes>
-void RecomputeUnsure(const FloatRamp& Ramp, std::int32_t Step, int Unsure, float (&Values)[Lanes]) {
-  for (; Unsure != 0; Unsure &= Unsure - 1) {
-    const int k = std::countr_zero(static_cast<unsigned>(Unsure));
-    Values[k] = InterpolateEdge(Ramp.From, Ramp.To, Step + k, Ramp.Count);
-  }
-}
-
-// RampAt for four steps; lanes in Valid whose rounding is in doubt take the
-// 80-bit formula.
-__attribute__((target("avx2"))) inline __m128 RampFour(const FloatRamp& Ramp, __m256d Steps,
-                                                       std::int32_t FirstStep, int Valid) {
-  const __m256d estimate =
-      _mm256_add_pd(_mm256_set1_pd(Ramp.Start), _mm256_mul_pd(Steps, _mm256_set1_pd(Ramp.Slope)));
-  const __m256d margin = _mm256_set1_pd(Ramp.Margin);
-  const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(estimate, margin));
-  const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(estimate, margin));
-  const __m128 sure =
-      _mm_and_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high))),
-                 _mm_cmpord_ps(low, low));
-  if (const int unsure = ~_mm_movemask_ps(sure) & Valid) {
-    alignas(16) float exact[RowGroup];
-    _mm_store_ps(exact, low);
-    RecomputeUnsure(Ramp, FirstStep, unsure, exact);
-    return _mm_load_ps(exact);
-  }
-  return low;
-}
-
-// The nearest step count (MapColumnFast's test) for four angles; lanes in
-// Valid that fail the test are marked in Unsure.
-__attribute__((target("avx2"))) inline __m128i NearestStepsFour(__m128 Angles,
-                                                                double StepsPerRadian,
-                                                                std::int32_t MaxSteps, int Valid,
-                                                                int& Unsure) {
-  const __m256d value = _mm256_mul_pd(_mm256_cvtps_pd(Angles), _mm256_set1_pd(StepsPerRadian));
-  const __m128i nearest = _mm256_cvtpd_epi32(value);  // the rounding mode's nearest, as the scalar
-  const __m256d offset =
-      _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(value, _mm256_cvtepi32_pd(nearest)));
-  const int clear = _mm256_movemask_pd(_mm256_cmp_pd(offset, _mm256_set1_pd(NearHalf), _CMP_LT_OQ));
-  const __m128i inMap = _mm_andnot_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), nearest),
-                                         _mm_cmpgt_epi32(_mm_set1_epi32(MaxSteps + 1), nearest));
-  Unsure = ~(clear & _mm_movemask_ps(_mm_castsi128_ps(inMap))) & Valid;
-  return nearest;
-}
-
-// Stores four map coordinates to Out: Nearest, except in the lanes set in
-// Unsure, which take the exact coordinate ExactOf of their angle in Angles.
-__attribute__((target("avx2"))) void StoreMapFour(__m128i Nearest, __m128 Angles, int Unsure,
-                                                  std::int32_t (*ExactOf)(float),
-                                                  std::int32_t* Out) {
-  alignas(16) std::int32_t map[RowGroup];
-  _mm_store_si128(reinterpret_cast<__m128i*>(map), Nearest);
-  if (Unsure) {
-    alignas(16) float angles[RowGroup];
-    _mm_store_ps(angles, Angles);
-    for (; Unsure != 0; Unsure &= Unsure - 1) {
-      const int k = std::countr_zero(static_cast<unsigned>(Unsure));
-      map[k] = ExactOf(angles[k]);
-    }
-  }
-  std::memcpy(Out, map, sizeof(map));
-}
-
-// Rows FirstRow..LastRow (on screen) of Edge into Rows.
-__attribute__((target("avx2"))) void WalkEdgeRows(const EnvEdge& Edge, std::int32_t FirstRow,
-                                                  std::int32_t LastRow, EdgeRows& Rows) {
-  const __m128i firstFour = _mm_setr_epi32(0, 1, 2, 3);
-  const __m128i rise = _mm_set1_epi32(Edge.Rise), edgeX = _mm_set1_epi32(Edge.X);
-  // The truncated double quotient of two 32-bit integers is the integer
-  // quotient (its error is below the distance to the next integer), and
-  // min / -1 converts to min as the wrapping division gives.
-  const __m256d rowCount = _mm256_set1_pd(Edge.Rows);
-  for (std::int32_t row = FirstRow; row <= LastRow; row += RowGroup) {
-    const int valid = (1 << std::min(RowGroup, LastRow - row + 1)) - 1;
-    const std::int32_t firstStep = WrapSub(row, Edge.Y);
-    const __m128i steps = _mm_add_epi32(_mm_set1_epi32(firstStep), firstFour);
-    const __m256d stepsWide = _mm256_cvtepi32_pd(steps);
-    const __m128i quotient = _mm256_cvttpd_epi32(
-        _mm256_div_pd(_mm256_cvtepi32_pd(_mm_mullo_epi32(steps, rise)), rowCount));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&Rows.X[row]), _mm_add_epi32(quotient, edgeX));
-    _mm_storeu_ps(&Rows.Depth[row], RampFour(Edge.Depth, stepsWide, firstStep, valid));
-
-    // The nearest steps first: they also tell which lanes are unsure.
-    int unsure;
-    const __m128 h = RampFour(Edge.H, stepsWide, firstStep, valid);
-    const __m128i columns =
-        _mm_add_epi32(NearestStepsFour(h, ColumnStepsPerRadian, MapColumnSteps, valid, unsure),
-                      _mm_set1_epi32(1));
-    StoreMapFour(columns, h, unsure, MapColumn, &Rows.U[row]);
-    const __m128 v = RampFour(Edge.V, stepsWide, firstStep, valid);
-    const __m128i rows =
-        _mm_sub_epi32(_mm_set1_epi32(MapRowBottom),
-                      NearestStepsFour(v, RowStepsPerRadian, MapRowSteps, valid, unsure));
-    StoreMapFour(rows, v, unsure, MapRow, &Rows.V[row]);
-  }
-}
-
 }  // namespace
+
+namespace env_lanes {
+
+// The value an edge carries at row Row, from corner From (at row FromRow)
+// towards corner To over Rows rows: From + (To - From) * step / Rows.
+float InterpolateEdge(float From, float To, std::int32_t Step, std::int32_t Rows) {
+  return RoundToFloat(static_cast<Extended>(From) +
+                      (static_cast<Extended>(To) - From) * Step / Rows);
+}
+
+// Map column u = nearest(1021 H / pi) + 1. The clamp only matters for a NaN
+// angle (from a NaN normal), which reads column 1; angles in 0..pi round to
+// the same column with or without it.
+std::int32_t MapColumn(float H) {
+  Extended steps = MapColumnSteps * static_cast<Extended>(H) / Pi;
+  if (!(steps >= 0)) steps = 0;
+  if (steps > MapColumnSteps) steps = MapColumnSteps;
+  return static_cast<std::int32_t>(RoundToInt64(steps)) + 1;
+}
+
+// Map row v = 766 - nearest(765 V / pi), clamped like MapColumn (NaN reads row 766).
+std::int32_t MapRow(float V) {
+  Extended steps = MapRowSteps * static_cast<Extended>(V) / Pi;
+  if (!(steps >= 0)) steps = 0;
+  if (steps > MapRowSteps) steps = MapRowSteps;
+  return MapRowBottom - static_cast<std::int32_t>(RoundToInt64(steps));
+}
+
+alignas(32) std::array<std::int32_t, ScreenPixels> PendingMapIndex = [] {
+  std::array<std::int32_t, ScreenPixels> pending{};
+  pending.fill(NoPendingRead);
+  return pending;
+}();
+bool Deferred = false;
+std::int32_t PendingTop = ScreenHeight, PendingBottom = -1;
+std::int32_t PendingLeft = ScreenWidth, PendingRight = -1;
+
+}  // namespace env_lanes
 
 void SetObjectMatrix(float AngleX, float AngleY, float AngleZ, float ScaleX, float ScaleY,
                      float ScaleZ) {
@@ -430,12 +276,12 @@ void SetObjectMatrix(float AngleX, float AngleY, float AngleZ, float ScaleX, flo
   ObjectMatrix[3][1] = ScaleY;
   ObjectMatrix[3][2] = ScaleZ;
 
-  const float cz = RoundToFloat(std::cos(static_cast<Extended>(AngleZ)));
-  const float sz = RoundToFloat(std::sin(static_cast<Extended>(AngleZ)));
-  const float cx = RoundToFloat(std::cos(static_cast<Extended>(AngleX)));
-  const float sx = RoundToFloat(std::sin(static_cast<Extended>(AngleX)));
-  const float cy = RoundToFloat(std::cos(static_cast<Extended>(AngleY)));
-  const float sy = RoundToFloat(std::sin(static_cast<Extended>(AngleY)));
+  const float cz = RoundToFloat(Cos(static_cast<Extended>(AngleZ)));
+  const float sz = RoundToFloat(Sin(static_cast<Extended>(AngleZ)));
+  const float cx = RoundToFloat(Cos(static_cast<Extended>(AngleX)));
+  const float sx = RoundToFloat(Sin(static_cast<Extended>(AngleX)));
+  const float cy = RoundToFloat(Cos(static_cast<Extended>(AngleY)));
+  const float sy = RoundToFloat(Sin(static_cast<Extended>(AngleY)));
   const float rz[3][3] = {{cz, sz, 0.0f}, {-sz, cz, 0.0f}, {0.0f, 0.0f, 1.0f}};
   const float rx[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, cx, sx}, {0.0f, -sx, cx}};
   const float ry[3][3] = {{cy, 0.0f, sy}, {0.0f, 1.0f, 0.0f}, {-sy, 0.0f, cy}};
@@ -473,7 +319,7 @@ float VectorCosine(const EnvVector& P, const EnvVector& Q) {
   const Extended p1 = P.X, p2 = P.Y, p3 = P.Z;
   const Extended q1 = Q.X, q2 = Q.Y, q3 = Q.Z;
   float length =
-      RoundToFloat(std::sqrt(q1 * q1 + q2 * q2 + q3 * q3) * std::sqrt(p1 * p1 + p2 * p2 + p3 * p3));
+      RoundToFloat(Sqrt(q1 * q1 + q2 * q2 + q3 * q3) * Sqrt(p1 * p1 + p2 * p2 + p3 * p3));
   if (length < CosineLengthFloor) length = CosineLengthFloor;
   return RoundToFloat((p1 * q1 + p2 * q2 + p3 * q3) / length);
 }
@@ -482,7 +328,7 @@ float AngleFromCosineReference(float C) {
   if (C < 0.0f) return RoundToFloat(Pi - AngleFromCosineReference(-C));
   if (C == 0.0f) return HalfPi;
   const Extended c = C;
-  return RoundToFloat(std::atan(std::sqrt((1.0L - c * c) / c)));
+  return RoundToFloat(Atan(Sqrt((1 - c * c) / c)));
 }
 
 float AngleFromCosine(float C) {
@@ -601,22 +447,24 @@ void FillEnvTriangle(EnvCorner V1, EnvCorner V2, EnvCorner V3) {
   const std::int32_t firstRow = std::max<std::int32_t>(V1.Y, 0);
   const std::int32_t lastRow = std::min<std::int32_t>(V3.Y, LastScreenRow);
   if (firstRow > lastRow) return;
-  if (UseWideSpans()) {
-    // Rows up to V2.Y take the upper edge, the rest the lower one.
-    const std::int32_t lastUpper = std::min(V2.Y, lastRow);
-    WalkEdgeRows(longEdge, firstRow, lastRow, LongEdgeRows);
-    if (firstRow <= lastUpper) WalkEdgeRows(upperEdge, firstRow, lastUpper, ShortEdgeRows);
-    const std::int32_t firstLower = std::max(lastUpper + 1, firstRow);
-    if (firstLower <= lastRow) WalkEdgeRows(lowerEdge, firstLower, lastRow, ShortEdgeRows);
-    for (std::int32_t i = firstRow; i <= lastRow; ++i) {
-      const EdgeRows* left = &LongEdgeRows;
-      const EdgeRows* right = &ShortEdgeRows;
-      if (right->X[i] < left->X[i]) std::swap(left, right);
-      if (!SpanVisible(left->X[i], right->X[i])) continue;
-      DrawEnvSpan(i, left->X[i], left->Depth[i], left->U[i], left->V[i], right->X[i],
-                  right->Depth[i], right->U[i], right->V[i]);
+  if constexpr (WideSimdBuilt) {
+    if (UseWideSpans()) {
+      // Rows up to V2.Y take the upper edge, the rest the lower one.
+      const std::int32_t lastUpper = std::min(V2.Y, lastRow);
+      WalkEdgeRowsAvx2(longEdge, firstRow, lastRow, LongEdgeRows);
+      if (firstRow <= lastUpper) WalkEdgeRowsAvx2(upperEdge, firstRow, lastUpper, ShortEdgeRows);
+      const std::int32_t firstLower = std::max(lastUpper + 1, firstRow);
+      if (firstLower <= lastRow) WalkEdgeRowsAvx2(lowerEdge, firstLower, lastRow, ShortEdgeRows);
+      for (std::int32_t i = firstRow; i <= lastRow; ++i) {
+        const EdgeRows* left = &LongEdgeRows;
+        const EdgeRows* right = &ShortEdgeRows;
+        if (right->X[i] < left->X[i]) std::swap(left, right);
+        if (!SpanVisible(left->X[i], right->X[i])) continue;
+        DrawEnvSpan(i, left->X[i], left->Depth[i], left->U[i], left->V[i], right->X[i],
+                    right->Depth[i], right->U[i], right->V[i]);
+      }
+      return;
     }
-    return;
   }
   for (std::int32_t i = firstRow; i <= lastRow; ++i) {
     const EnvEdge& shortEdge = i <= V2.Y ? upperEdge : lowerEdge;
@@ -670,9 +518,7 @@ inline bool ClampSpan(std::int32_t Y, std::int32_t& XA, std::int32_t& UA, std::i
   return true;
 }
 
-constexpr int SpanGroup = 4;     // pixels per SSE2 step of the span loop
-constexpr int MapRowShift = 10;  // map index = v << 10 | u
-static_assert(ReflectionWidth == 1 << MapRowShift);
+constexpr int SpanGroup = 4;  // pixels per SSE2 step of the span loop
 
 // The lane masks for "the first n lanes", n = 0..4.
 struct LeadingLaneTable {
@@ -763,126 +609,6 @@ class SpanGroups {
   __m128i mapFrom_;
 };
 
-// The whole span eight pixels at a time with AVX2, the same double operations
-// as the SSE2 groups; masked loads, stores and gathers keep the lanes past the
-// span's end from touching memory.
-constexpr int WideGroup = 8;
-
-// While a whole mesh is drawn with AVX2 the spans only note, per pixel, which
-// map pixel the last passing depth test chose, and the map is read once at
-// the end (ResolvePendingMapReads). The frame is the same; the depth test of
-// the next span no longer waits behind frame writes that wait for the map.
-// NoPendingRead marks a pixel without a pending read; outside a mesh draw
-// every entry holds it. The bounds cover every pixel with a pending read.
-constexpr std::int32_t NoPendingRead = -1;
-alignas(32) std::array<std::int32_t, ScreenPixels> PendingMapIndex = [] {
-  std::array<std::int32_t, ScreenPixels> pending{};
-  pending.fill(NoPendingRead);
-  return pending;
-}();
-bool Deferred = false;
-std::int32_t PendingTop = ScreenHeight, PendingBottom = -1;
-std::int32_t PendingLeft = ScreenWidth, PendingRight = -1;
-
-// A window of eight lane masks: the first n lanes of &LeadingWide[8 - n].
-alignas(32) const std::int32_t LeadingWide[2 * WideGroup] = {-1, -1, -1, -1, -1, -1, -1, -1,
-                                                             0,  0,  0,  0,  0,  0,  0,  0};
-
-// trunc(step * Slope + Nudge) for eight steps (see IntegerRamp).
-__attribute__((target("avx2"))) inline __m256i WideMapSteps(__m256d Low, __m256d High,
-                                                            __m256d Slope, __m256d Nudge) {
-  return _mm256_setr_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(Low, Slope), Nudge)),
-                           _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(High, Slope), Nudge)));
-}
-
-// Eight doubles rounded to floats.
-__attribute__((target("avx2"))) inline __m256 WideFloats(__m256d Low, __m256d High) {
-  return _mm256_setr_m128(_mm256_cvtpd_ps(Low), _mm256_cvtpd_ps(High));
-}
-
-__attribute__((target("avx2"))) void DrawSpanWide(std::int32_t First, std::int32_t Width,
-                                                  const FloatRamp& Depth, const IntegerRamp& U,
-                                                  const IntegerRamp& V) {
-  const __m256d start = _mm256_set1_pd(Depth.Start), slope = _mm256_set1_pd(Depth.Slope);
-  const __m256d margin = _mm256_set1_pd(Depth.Margin);
-  const __m256d uSlope = _mm256_set1_pd(U.Slope), uNudge = _mm256_set1_pd(U.Nudge);
-  const __m256d vSlope = _mm256_set1_pd(V.Slope), vNudge = _mm256_set1_pd(V.Nudge);
-  const __m256i mapFrom = _mm256_set1_epi32(V.From * ReflectionWidth + U.From);
-  const __m256d firstFour = _mm256_setr_pd(0, 1, 2, 3);
-  const std::int32_t pixels = Width + 1;
-  for (std::int32_t step = 0; step < pixels; step += WideGroup) {
-    const int lanes = std::min(WideGroup, pixels - step);
-    const __m256i inSpan =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&LeadingWide[WideGroup - lanes]));
-    const __m256d steps0 = _mm256_add_pd(_mm256_set1_pd(step), firstFour);
-    const __m256d steps4 = _mm256_add_pd(steps0, _mm256_set1_pd(4));
-    const __m256d estimate0 = _mm256_add_pd(start, _mm256_mul_pd(steps0, slope));
-    const __m256d estimate4 = _mm256_add_pd(start, _mm256_mul_pd(steps4, slope));
-    const __m256 low =
-        WideFloats(_mm256_sub_pd(estimate0, margin), _mm256_sub_pd(estimate4, margin));
-    const __m256 high =
-        WideFloats(_mm256_add_pd(estimate0, margin), _mm256_add_pd(estimate4, margin));
-    const __m256i sure =
-        _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_castps_si256(low), _mm256_castps_si256(high)),
-                         _mm256_castps_si256(_mm256_cmp_ps(low, low, _CMP_ORD_Q)));
-    __m256 z = low;
-    if (const int unsure =
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(sure, inSpan)))) {
-      alignas(32) float exact[WideGroup];
-      _mm256_store_ps(exact, z);
-      RecomputeUnsure(Depth, step, unsure, exact);
-      z = _mm256_load_ps(exact);
-    }
-    float* const depthAt = &DepthBuffer[First + step];
-    const __m256 stored = _mm256_maskload_ps(depthAt, inSpan);
-    // Strictly nearer (false for NaN, as the plain test) and inside the span.
-    const __m256i nearer =
-        _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(stored, z, _CMP_GT_OQ)), inSpan);
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(nearer)) == 0) continue;
-    _mm256_maskstore_ps(depthAt, nearer, z);
-    const __m256i index = _mm256_add_epi32(
-        mapFrom, _mm256_add_epi32(
-                     _mm256_slli_epi32(WideMapSteps(steps0, steps4, vSlope, vNudge), MapRowShift),
-                     WideMapSteps(steps0, steps4, uSlope, uNudge)));
-    if (Deferred) {
-      _mm256_maskstore_epi32(&PendingMapIndex[First + step], nearer, index);
-      continue;
-    }
-    const __m256i map = _mm256_mask_i32gather_epi32(
-        _mm256_setzero_si256(), reinterpret_cast<const int*>(ReflectionMap.data()), index, nearer,
-        sizeof(Pixel));
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(&FrameBuffer[First + step]), nearer, map);
-  }
-}
-
-// The pixels of the pending map reads, gathered from ReflectionMap into
-// FrameBuffer over the rows and columns the spans touched, eight at a time;
-// PendingMapIndex is left all NoPendingRead again.
-__attribute__((target("avx2"))) void ResolvePendingMapReads() {
-  if (PendingTop > PendingBottom) return;
-  const __m256i none = _mm256_set1_epi32(NoPendingRead);
-  const std::int32_t left = PendingLeft & ~(WideGroup - 1);
-  for (std::int32_t y = PendingTop; y <= PendingBottom; ++y) {
-    for (std::int32_t x = left; x <= PendingRight; x += WideGroup) {
-      const std::int32_t at = y * ScreenWidth + x;
-      auto* const pendingAt = reinterpret_cast<__m256i*>(&PendingMapIndex[at]);
-      const __m256i index = _mm256_load_si256(pendingAt);
-      const __m256i drawn = _mm256_cmpgt_epi32(index, none);
-      if (_mm256_testz_si256(drawn, drawn)) continue;
-      _mm256_store_si256(pendingAt, none);
-      const __m256i map = _mm256_mask_i32gather_epi32(
-          _mm256_setzero_si256(), reinterpret_cast<const int*>(ReflectionMap.data()), index, drawn,
-          sizeof(Pixel));
-      auto* const frameAt = reinterpret_cast<__m256i*>(&FrameBuffer[at]);
-      _mm256_storeu_si256(frameAt, _mm256_blendv_epi8(_mm256_loadu_si256(frameAt), map, drawn));
-    }
-  }
-  PendingTop = ScreenHeight;
-  PendingBottom = -1;
-  PendingLeft = ScreenWidth;
-  PendingRight = -1;
-}
-
 }  // namespace
 
 void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA, std::int32_t VA,
@@ -893,15 +619,17 @@ void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA,
   const IntegerRamp u = MakeIntegerRamp(UA, UB, width);
   const IntegerRamp v = MakeIntegerRamp(VA, VB, width);
   const std::int32_t first = Y * ScreenWidth + XA;
-  if (UseWideSpans()) {
-    if (Deferred) {
-      PendingTop = std::min(PendingTop, Y);
-      PendingBottom = std::max(PendingBottom, Y);
-      PendingLeft = std::min(PendingLeft, XA);
-      PendingRight = std::max(PendingRight, XB);
+  if constexpr (WideSimdBuilt) {
+    if (UseWideSpans()) {
+      if (Deferred) {
+        PendingTop = std::min(PendingTop, Y);
+        PendingBottom = std::max(PendingBottom, Y);
+        PendingLeft = std::min(PendingLeft, XA);
+        PendingRight = std::max(PendingRight, XB);
+      }
+      DrawSpanAvx2(first, width, depth, u, v);
+      return;
     }
-    DrawSpanWide(first, width, depth, u, v);
-    return;
   }
   const std::int32_t pixels = width + 1;
   const SpanGroups groups(first, depth, u, v);
@@ -937,7 +665,7 @@ bool BeginPendingMapReads() {
 
 void EndPendingMapReads() {
   Deferred = false;
-  ResolvePendingMapReads();
+  if constexpr (WideSimdBuilt) ResolvePendingMapReadsAvx2();
 }
 
 // A pixel written at once drops any read still pending for it.

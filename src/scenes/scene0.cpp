@@ -5,7 +5,7 @@
 // (80-bit sines near rounding boundaries); plain forms are kept as references.
 #include "scenes/scene0.h"
 
-#include <immintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -15,12 +15,16 @@
 #include <span>
 
 #include "effects/filters.h"
+#include "scenes/scene0_warp.h"
 #include "state/extended.h"
 #include "state/frame.h"
 #include "state/pictures.h"
 #include "state/simd_level.h"
 
 namespace brommel {
+
+using namespace scene0_warp;
+
 namespace {
 
 constexpr std::int32_t SceneLength = 9687;  // milliseconds
@@ -31,10 +35,6 @@ constexpr Extended SixPi = 6 * Pi;
 constexpr Extended EightPi = 8 * Pi;
 constexpr Extended WarpReach = 8;  // largest displacement in pixels
 
-// The warped window; the displacement keeps its sources inside the picture.
-constexpr int WarpTop = 102, WarpBottom = 281;
-constexpr int WarpLeft = 12, WarpRight = 499;
-
 // The column pass works on rows 40..343; rows above stay black.
 constexpr int ColumnTop = 40, ColumnBottom = 343;
 constexpr std::int32_t BandHalfWidth = 62;  // the band is 125 columns wide
@@ -42,11 +42,8 @@ constexpr std::int32_t SmearBothAmount = 200;
 constexpr std::int32_t CaptionTop = ScreenHeight - Scene0HereHeight;  // 320
 constexpr std::int32_t LastUnfadedT = 4843;
 
-constexpr int WarpColumns = WarpRight - WarpLeft + 1;  // 488, an even count
-constexpr int WarpRows = WarpBottom - WarpTop + 1;     // 180
-
 // The fast warp takes 8 sin(A) from tables by angle addition, in doubles.
-// Against 8 sinl(A) of the 80-bit angle its error stays below 2^-47 (table
+// Against 8 sin(A) of the 80-bit angle its error stays below 2^-47 (table
 // roundings 2^-54 each, four products and two sums in double, the 80-bit
 // sums of the angle terms within 2^-54 of their exact sum for angles below
 // 1024, and the 80-bit sine itself); so only values within 2^-32 of a
@@ -56,7 +53,7 @@ constexpr double BoundaryMargin = 0x1p-32;
 constexpr std::int32_t FastWarpTimeLimit = 1000000;
 
 std::int32_t Nearest(Extended Value) {
-  return static_cast<std::int32_t>(std::llrint(Value));
+  return static_cast<std::int32_t>(RoundToInt64(Value));
 }
 
 Pixel& FramePixel(std::int32_t X, std::int32_t Y) {
@@ -88,15 +85,6 @@ Extended FastPhase(std::int32_t T) {
   return static_cast<Extended>(T) / 1200;
 }
 
-// Index 0: the horizontal displacement (sx), index 1: the vertical one (sy).
-constexpr int Displacements = 2;
-
-// 8 sin and 8 cos of the column terms, rounded to doubles, for columns 12..499.
-struct WarpColumnTable {
-  alignas(16) std::array<double, WarpColumns> Sin8[Displacements];
-  alignas(16) std::array<double, WarpColumns> Cos8[Displacements];
-};
-
 // sin and cos of the row terms in 80 bits, for rows 102..281.
 struct WarpRowTable {
   std::array<Extended, WarpRows> Sin[Displacements];
@@ -108,8 +96,8 @@ WarpColumnTable BuildColumnTable() {
   for (int i = 0; i < WarpColumns; ++i) {
     const Extended terms[Displacements] = {ColumnTermX(WarpLeft + i), ColumnTermY(WarpLeft + i)};
     for (int d = 0; d < Displacements; ++d) {
-      t.Sin8[d][i] = static_cast<double>(std::sin(terms[d])) * 8;
-      t.Cos8[d][i] = static_cast<double>(std::cos(terms[d])) * 8;
+      t.Sin8[d][i] = static_cast<double>(Sin(terms[d])) * 8;
+      t.Cos8[d][i] = static_cast<double>(Cos(terms[d])) * 8;
     }
   }
   return t;
@@ -120,45 +108,28 @@ WarpRowTable BuildRowTable() {
   for (int i = 0; i < WarpRows; ++i) {
     const Extended terms[Displacements] = {RowTermX(WarpTop + i), RowTermY(WarpTop + i)};
     for (int d = 0; d < Displacements; ++d) {
-      t.Sin[d][i] = std::sin(terms[d]);
-      t.Cos[d][i] = std::cos(terms[d]);
+      t.Sin[d][i] = Sin(terms[d]);
+      t.Cos[d][i] = Cos(terms[d]);
     }
   }
   return t;
 }
 
 // Built once at program start; they depend on nothing but constants.
-const WarpColumnTable ColumnTable = BuildColumnTable();
 const WarpRowTable RowTable = BuildRowTable();
-
-// sin and cos of row term + phase for one frame, by angle addition in 80
-// bits, rounded to doubles.
-struct WarpFrameRows {
-  std::array<double, WarpRows> Sin[Displacements];
-  std::array<double, WarpRows> Cos[Displacements];
-};
 
 void ComputeFrameRows(std::int32_t T, WarpFrameRows& Rows) {
   const WarpRowTable& table = RowTable;
   const Extended phases[Displacements] = {SlowPhase(T), FastPhase(T)};
   for (int d = 0; d < Displacements; ++d) {
-    const Extended sinPhase = std::sin(phases[d]);
-    const Extended cosPhase = std::cos(phases[d]);
+    const Extended sinPhase = Sin(phases[d]);
+    const Extended cosPhase = Cos(phases[d]);
     for (int i = 0; i < WarpRows; ++i) {
       const Extended s = table.Sin[d][i], c = table.Cos[d][i];
       Rows.Sin[d][i] = static_cast<double>(s * cosPhase + c * sinPhase);
       Rows.Cos[d][i] = static_cast<double>(c * cosPhase - s * sinPhase);
     }
   }
-}
-
-// The source index of column X in row Y from the 80-bit sines.
-std::int32_t ExactWarpSource(int X, int Y, std::int32_t T) {
-  const std::int32_t sx =
-      DisplacedCoordinateReference(ColumnTermX(X) + RowTermX(Y) + SlowPhase(T), X);
-  const std::int32_t sy =
-      DisplacedCoordinateReference(RowTermY(Y) + ColumnTermY(X) + FastPhase(T), Y);
-  return sy * ScreenWidth + sx;
 }
 
 // One row of the warp: Out[i] := picture index of the source of column
@@ -193,42 +164,6 @@ void WarpRowSources(int Y, std::int32_t T, double Margin, const WarpFrameRows& R
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&Out[i]), index);
     if (near == 0) continue;
     for (int k = 0; k < 2; ++k) Out[i + k] = ExactWarpSource(WarpLeft + i + k, Y, T);
-  }
-}
-
-// The same row four columns at a time with AVX2, chosen at run time where the
-// processor has it; the same roundings of the same double operations.
-__attribute__((target("avx2"))) void WarpRowSourcesAvx2(
-    int Y, std::int32_t T, double Margin, const WarpFrameRows& Rows,
-    std::array<std::int32_t, WarpColumns>& Out) {
-  static_assert(WarpColumns % 4 == 0);
-  const WarpColumnTable& table = ColumnTable;
-  const int r = Y - WarpTop;
-  const __m256d sinRowX = _mm256_set1_pd(Rows.Sin[0][r]);
-  const __m256d cosRowX = _mm256_set1_pd(Rows.Cos[0][r]);
-  const __m256d sinRowY = _mm256_set1_pd(Rows.Sin[1][r]);
-  const __m256d cosRowY = _mm256_set1_pd(Rows.Cos[1][r]);
-  const __m256d signBit = _mm256_set1_pd(-0.0);
-  const __m256d nearBoundary = _mm256_set1_pd(0.5 - Margin);
-  const __m128i rowBase =
-      _mm_add_epi32(_mm_set1_epi32(Y * ScreenWidth + WarpLeft), _mm_setr_epi32(0, 1, 2, 3));
-  for (int i = 0; i < WarpColumns; i += 4) {
-    const __m256d tx = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(&table.Sin8[0][i]), cosRowX),
-                                     _mm256_mul_pd(_mm256_loadu_pd(&table.Cos8[0][i]), sinRowX));
-    const __m256d ty = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(&table.Sin8[1][i]), cosRowY),
-                                     _mm256_mul_pd(_mm256_loadu_pd(&table.Cos8[1][i]), sinRowY));
-    const __m128i dx = _mm256_cvtpd_epi32(tx);  // nearest, ties to even
-    const __m128i dy = _mm256_cvtpd_epi32(ty);
-    const __m256d offX = _mm256_andnot_pd(signBit, _mm256_sub_pd(tx, _mm256_cvtepi32_pd(dx)));
-    const __m256d offY = _mm256_andnot_pd(signBit, _mm256_sub_pd(ty, _mm256_cvtepi32_pd(dy)));
-    const int near =
-        _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(offX, nearBoundary, _CMP_GT_OQ),
-                                        _mm256_cmp_pd(offY, nearBoundary, _CMP_GT_OQ)));
-    const __m128i index = _mm_add_epi32(_mm_add_epi32(rowBase, _mm_set1_epi32(i)),
-                                        _mm_add_epi32(dx, _mm_slli_epi32(dy, 9)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&Out[i]), index);
-    if (near == 0) continue;
-    for (int k = 0; k < 4; ++k) Out[i + k] = ExactWarpSource(WarpLeft + i + k, Y, T);
   }
 }
 
@@ -361,9 +296,24 @@ void CopyCaption() {
 
 }  // namespace
 
+namespace scene0_warp {
+
+const WarpColumnTable ColumnTable = BuildColumnTable();
+
+// The source index of column X in row Y from the 80-bit sines.
+std::int32_t ExactWarpSource(int X, int Y, std::int32_t T) {
+  const std::int32_t sx =
+      DisplacedCoordinateReference(ColumnTermX(X) + RowTermX(Y) + SlowPhase(T), X);
+  const std::int32_t sy =
+      DisplacedCoordinateReference(RowTermY(Y) + ColumnTermY(X) + FastPhase(T), Y);
+  return sy * ScreenWidth + sx;
+}
+
+}  // namespace scene0_warp
+
 std::uint8_t FadeLevel(std::int32_t T) {
   const Extended angle = T * Pi / SceneLength;
-  return static_cast<std::uint8_t>(std::llabs(std::llrint(255 * std::sin(angle))));
+  return static_cast<std::uint8_t>(std::llabs(RoundToInt64(255 * Sin(angle))));
 }
 
 std::int32_t BarX(std::int32_t T) {
@@ -373,8 +323,8 @@ std::int32_t BarX(std::int32_t T) {
   return product / SceneLength % ScreenWidth;
 }
 
-std::int32_t DisplacedCoordinateReference(long double Angle, std::int32_t Base) {
-  return Nearest(WarpReach * std::sin(Angle) + Base);
+std::int32_t DisplacedCoordinateReference(Extended Angle, std::int32_t Base) {
+  return Nearest(WarpReach * Sin(Angle) + Base);
 }
 
 void CopyWarpedPictureReference(std::int32_t T) {
@@ -402,8 +352,8 @@ void CopyWarpedPictureGuarded(std::int32_t T, double Margin) {
   ComputeFrameRows(T, rows);
   std::array<std::int32_t, WarpColumns> sources;
   for (int y = WarpTop; y <= WarpBottom; ++y) {
-    if (SimdAtLeast(SimdLevel::Avx2)) {
-      WarpRowSourcesAvx2(y, T, Margin, rows, sources);
+    if (WideSimdBuilt && SimdAtLeast(SimdLevel::Avx2)) {
+      if constexpr (WideSimdBuilt) WarpRowSourcesAvx2(y, T, Margin, rows, sources);
     } else {
       WarpRowSources(y, T, Margin, rows, sources);
     }

@@ -1,6 +1,6 @@
 // The frame filters with 256-bit AVX2 vectors: eight pixels per step, four
-// rows per smear register, or eight lanes of a warp plan step. Each function carries its own target
-// attribute, so the rest of the build stays x86-64.
+// rows per smear register, or eight lanes of a warp plan step. Each function
+// carries its own target attribute, so the rest of the build stays x86-64.
 #include <immintrin.h>
 
 #include <array>
@@ -10,9 +10,8 @@
 #include "effects/filters_simd.h"
 #include "effects/pixel_ops.h"
 #include "state/frame.h"
+#include "state/simd_targets.h"
 #include "state/warp.h"
-
-#define BROMMEL_AVX2 __attribute__((target("avx2")))
 
 namespace brommel::avx2 {
 

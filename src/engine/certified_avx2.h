@@ -1,6 +1,7 @@
 // The certification tests of certified_rounding.h on vector lanes (internal
 // to the engine's AVX2 and AVX-512 code): whether a float bracket settles its
-// value, and the tie rule. Every vector kernel certifies through these.
+// value, the grains of floats and the tie rule. Every vector kernel
+// certifies through these.
 #pragma once
 
 #include <immintrin.h>
@@ -22,6 +23,26 @@ BROMMEL_AVX2 BROMMEL_INLINE __m256 SameFloats(__m256 Low, __m256 High) {
   return _mm256_and_ps(
       _mm256_cmp_ps(Low, High, _CMP_EQ_OQ),
       _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(Low), _mm256_castps_si256(High))));
+}
+
+// The grain (value of the lowest set bit, see Grain) of each lane's float, as
+// a float: infinity for a zero, and 0 (no tie is then ever taken) for a
+// magnitude below 2^-103, whose grain a float does not hold.
+BROMMEL_AVX2 BROMMEL_INLINE __m128 Grains(__m128 Values) {
+  const __m128i Bits = _mm_and_si128(_mm_castps_si128(Values), _mm_set1_epi32(0x7FFFFFFF));
+  const __m128i Exponent = _mm_srli_epi32(Bits, 23);
+  const __m128i Significand =
+      _mm_or_si128(_mm_and_si128(Bits, _mm_set1_epi32(0x7FFFFF)), _mm_set1_epi32(0x800000));
+  const __m128i Lowest =
+      _mm_and_si128(Significand, _mm_sub_epi32(_mm_setzero_si128(), Significand));
+  // 2^(Exponent - 150), a normal float for Exponent >= 24.
+  const __m128 Scale =
+      _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(Exponent, _mm_set1_epi32(23)), 23));
+  const __m128 Grain = _mm_mul_ps(_mm_cvtepi32_ps(Lowest), Scale);
+  const __m128i Small = _mm_cmplt_epi32(Exponent, _mm_set1_epi32(24));
+  const __m128 Zero = _mm_castsi128_ps(_mm_cmpeq_epi32(Bits, _mm_setzero_si128()));
+  return _mm_blendv_ps(_mm_andnot_ps(_mm_castsi128_ps(Small), Grain),
+                       _mm_set1_ps(std::numeric_limits<float>::infinity()), Zero);
 }
 
 // The float bracket [Estimate - Bound, Estimate + Bound] of four double

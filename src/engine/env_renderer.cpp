@@ -2,12 +2,13 @@
 // view normal to a ReflectionMap position and fills the faces with a strict
 // depth test. Results are those of 80-bit arithmetic rounded to float where
 // values are stored; the fast paths compute in doubles with an error bound
-// and take the 80-bit formula wherever a rounding could go either way.
-// Integer edge arithmetic is 32-bit with wrap-around. Every read of
-// ReflectionMap, FrameBuffer and DepthBuffer stays inside its buffer.
+// and take the 80-bit formula wherever a rounding could go either way. The
+// AVX2 paths live in env_renderer_avx2.cpp. Integer edge arithmetic is 32-bit
+// with wrap-around. Every read of ReflectionMap, FrameBuffer and DepthBuffer
+// stays inside its buffer.
 #include "engine/env_renderer.h"
 
-#include <immintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -17,7 +18,7 @@
 #include <numbers>
 #include <utility>
 
-#include "engine/env_lanes.h"
+#include "engine/env_fill.h"
 #include "state/engine_state.h"
 #include "state/extended.h"
 #include "state/frame.h"
@@ -26,9 +27,26 @@
 
 namespace brommel {
 
-using namespace env_lanes;
+namespace env {
+
+alignas(32) std::array<std::int32_t, ScreenPixels> PendingMapIndex = [] {
+  std::array<std::int32_t, ScreenPixels> pending{};
+  pending.fill(NoPendingRead);
+  return pending;
+}();
+bool Deferred = false;
+std::int32_t PendingTop = ScreenHeight, PendingBottom = -1;
+std::int32_t PendingLeft = ScreenWidth, PendingRight = -1;
+
+}  // namespace env
 
 namespace {
+
+using namespace env;
+
+// The edge values of a triangle's long edge and of its short edges, row by
+// row, as the AVX2 edge walk leaves them.
+EdgeRows LongEdgeRows, ShortEdgeRows;
 
 constexpr float CosineLengthFloor = 0.00001f;  // keeps a zero-length vector from dividing by 0
 constexpr float HalfPi = 1.5707964f;           // pi/2 as a 32-bit float
@@ -43,10 +61,6 @@ std::int32_t NearestWrapped(Extended Value) {
   constexpr Extended Limit = std::int64_t{1} << 62;  // exact in both types
   if (!(Abs(Value) < Limit)) return std::numeric_limits<std::int32_t>::min();
   return Wrap(RoundToInt64(Value));
-}
-
-float RoundToFloat(Extended Value) {
-  return static_cast<float>(Value);
 }
 
 // Running sum of three products, rounded to a float after every product.
@@ -96,8 +110,7 @@ std::uint32_t CornerDraw = 0;
 // Whether a vertex lies strictly in front of the eye (Z + ProjectionDistance < 0).
 std::array<bool, MaxMeshVertices> VertexInFront;
 
-// AVX2 spans and edge rows at the AVX2 level and above (only builds for
-// x86-64 have them; the callers test WideSimdBuilt first).
+// AVX2 spans and edge rows at the AVX2 level and above.
 bool UseWideSpans() {
   return WideSimdBuilt && SimdAtLeast(SimdLevel::Avx2);
 }
@@ -227,47 +240,7 @@ std::int32_t EdgeColumn(const EnvEdge& Edge, std::int32_t Row) {
   return WrapAdd(WrapDiv(WrapMul(WrapSub(Row, Edge.Y), Edge.Rise), Edge.Rows), Edge.X);
 }
 
-EdgeRows LongEdgeRows, ShortEdgeRows;
-
 }  // namespace
-
-namespace env_lanes {
-
-// The value an edge carries at row Row, from corner From (at row FromRow)
-// towards corner To over Rows rows: From + (To - From) * step / Rows.
-float InterpolateEdge(float From, float To, std::int32_t Step, std::int32_t Rows) {
-  return RoundToFloat(static_cast<Extended>(From) +
-                      (static_cast<Extended>(To) - From) * Step / Rows);
-}
-
-// Map column u = nearest(1021 H / pi) + 1. The clamp only matters for a NaN
-// angle (from a NaN normal), which reads column 1; angles in 0..pi round to
-// the same column with or without it.
-std::int32_t MapColumn(float H) {
-  Extended steps = MapColumnSteps * static_cast<Extended>(H) / Pi;
-  if (!(steps >= 0)) steps = 0;
-  if (steps > MapColumnSteps) steps = MapColumnSteps;
-  return static_cast<std::int32_t>(RoundToInt64(steps)) + 1;
-}
-
-// Map row v = 766 - nearest(765 V / pi), clamped like MapColumn (NaN reads row 766).
-std::int32_t MapRow(float V) {
-  Extended steps = MapRowSteps * static_cast<Extended>(V) / Pi;
-  if (!(steps >= 0)) steps = 0;
-  if (steps > MapRowSteps) steps = MapRowSteps;
-  return MapRowBottom - static_cast<std::int32_t>(RoundToInt64(steps));
-}
-
-alignas(32) std::array<std::int32_t, ScreenPixels> PendingMapIndex = [] {
-  std::array<std::int32_t, ScreenPixels> pending{};
-  pending.fill(NoPendingRead);
-  return pending;
-}();
-bool Deferred = false;
-std::int32_t PendingTop = ScreenHeight, PendingBottom = -1;
-std::int32_t PendingLeft = ScreenWidth, PendingRight = -1;
-
-}  // namespace env_lanes
 
 void SetObjectMatrix(float AngleX, float AngleY, float AngleZ, float ScaleX, float ScaleY,
                      float ScaleZ) {

@@ -1,23 +1,20 @@
-// The environment renderer's AVX2 forms: an edge's rows four at a time and
-// a span eight pixels at a time, the same double operations and margins as
-// the portable forms, with the 80-bit formulas for every value whose
-// rounding is in doubt; and the deferred map reads, gathered eight at a time.
+// The AVX2 paths of the environment renderer: an edge's values four rows at a
+// time and a span's pixels eight at a time, each certified as the portable
+// code certifies them (env_renderer.cpp), and the deferred map reads of a
+// mesh draw. Writes exactly what the portable paths write.
 #include <immintrin.h>
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
-#include "engine/env_lanes.h"
+#include "engine/certified_avx2.h"
+#include "engine/env_fill.h"
 #include "state/simd_targets.h"
 
-namespace brommel::env_lanes {
+namespace brommel::env {
 namespace {
-
-// The whole span eight pixels at a time with AVX2, the same double operations
-// as the SSE2 groups; masked loads, stores and gathers keep the lanes past the
-// span's end from touching memory.
-constexpr int WideGroup = 8;
 
 // RampAt for four steps; lanes in Valid whose rounding is in doubt take the
 // 80-bit formula.
@@ -28,9 +25,7 @@ BROMMEL_AVX2 inline __m128 RampFour(const FloatRamp& Ramp, __m256d Steps, std::i
   const __m256d margin = _mm256_set1_pd(Ramp.Margin);
   const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(estimate, margin));
   const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(estimate, margin));
-  const __m128 sure =
-      _mm_and_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high))),
-                 _mm_cmpord_ps(low, low));
+  const __m128 sure = certified::SameFloats(low, high);
   if (const int unsure = ~_mm_movemask_ps(sure) & Valid) {
     alignas(16) float exact[RowGroup];
     _mm_store_ps(exact, low);
@@ -72,21 +67,7 @@ BROMMEL_AVX2 void StoreMapFour(__m128i Nearest, __m128 Angles, int Unsure,
   std::memcpy(Out, map, sizeof(map));
 }
 
-// A window of eight lane masks: the first n lanes of &LeadingWide[8 - n].
-alignas(32) const std::int32_t LeadingWide[2 * WideGroup] = {-1, -1, -1, -1, -1, -1, -1, -1,
-                                                             0,  0,  0,  0,  0,  0,  0,  0};
-
-// trunc(step * Slope + Nudge) for eight steps (see IntegerRamp).
-BROMMEL_AVX2 inline __m256i WideMapSteps(__m256d Low, __m256d High, __m256d Slope, __m256d Nudge) {
-  return _mm256_setr_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(Low, Slope), Nudge)),
-                           _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(High, Slope), Nudge)));
-}
-
-// Eight doubles rounded to floats.
-BROMMEL_AVX2 inline __m256 WideFloats(__m256d Low, __m256d High) {
-  return _mm256_setr_m128(_mm256_cvtpd_ps(Low), _mm256_cvtpd_ps(High));
-}
-
+// Rows FirstRow..LastRow (on screen) of Edge into Rows.
 }  // namespace
 
 BROMMEL_AVX2 void WalkEdgeRowsAvx2(const EnvEdge& Edge, std::int32_t FirstRow, std::int32_t LastRow,
@@ -122,6 +103,30 @@ BROMMEL_AVX2 void WalkEdgeRowsAvx2(const EnvEdge& Edge, std::int32_t FirstRow, s
   }
 }
 
+namespace {
+
+// The whole span eight pixels at a time, the same double operations as the
+// SSE2 groups; masked loads, stores and gathers keep the lanes past the
+// span's end from touching memory.
+constexpr int WideGroup = 8;
+
+// A window of eight lane masks: the first n lanes of &LeadingWide[8 - n].
+alignas(32) const std::int32_t LeadingWide[2 * WideGroup] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                             0,  0,  0,  0,  0,  0,  0,  0};
+
+// trunc(step * Slope + Nudge) for eight steps (see IntegerRamp).
+BROMMEL_AVX2 inline __m256i WideMapSteps(__m256d Low, __m256d High, __m256d Slope, __m256d Nudge) {
+  return _mm256_setr_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(Low, Slope), Nudge)),
+                           _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(High, Slope), Nudge)));
+}
+
+// Eight doubles rounded to floats.
+BROMMEL_AVX2 inline __m256 WideFloats(__m256d Low, __m256d High) {
+  return _mm256_setr_m128(_mm256_cvtpd_ps(Low), _mm256_cvtpd_ps(High));
+}
+
+}  // namespace
+
 BROMMEL_AVX2 void DrawSpanAvx2(std::int32_t First, std::int32_t Width, const FloatRamp& Depth,
                                const IntegerRamp& U, const IntegerRamp& V) {
   const __m256d start = _mm256_set1_pd(Depth.Start), slope = _mm256_set1_pd(Depth.Slope);
@@ -143,9 +148,7 @@ BROMMEL_AVX2 void DrawSpanAvx2(std::int32_t First, std::int32_t Width, const Flo
         WideFloats(_mm256_sub_pd(estimate0, margin), _mm256_sub_pd(estimate4, margin));
     const __m256 high =
         WideFloats(_mm256_add_pd(estimate0, margin), _mm256_add_pd(estimate4, margin));
-    const __m256i sure =
-        _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_castps_si256(low), _mm256_castps_si256(high)),
-                         _mm256_castps_si256(_mm256_cmp_ps(low, low, _CMP_ORD_Q)));
+    const __m256i sure = _mm256_castps_si256(certified::SameFloats(low, high));
     __m256 z = low;
     if (const int unsure =
             _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(sure, inSpan)))) {
@@ -204,4 +207,4 @@ BROMMEL_AVX2 void ResolvePendingMapReadsAvx2() {
   PendingRight = -1;
 }
 
-}  // namespace brommel::env_lanes
+}  // namespace brommel::env

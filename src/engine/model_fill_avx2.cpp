@@ -113,32 +113,23 @@ struct TieTerms {
 
 BROMMEL_AVX2 inline void SettleTies(__m256 S, __m256 Below, __m256 Above, const TieTerms& Terms,
                                     __m256& W, __m256& Certain) {
-  const __m256i BelowBits = _mm256_castps_si256(Below);
-  const __m256i AboveBits = _mm256_castps_si256(Above);
-  const __m256i One = _mm256_set1_epi32(1);
-  // 1/z is positive here, so adjacent floats differ by one in their bits.
-  const __m256i Adjacent = _mm256_cmpeq_epi32(AboveBits, _mm256_add_epi32(BelowBits, One));
-  // Grain of S: its lowest significand bit times 2^(exponent - 150); S is
-  // zero or at least 2^-24.
-  const __m256i SBits = _mm256_castps_si256(S);
-  const __m256i Significand = _mm256_or_si256(_mm256_and_si256(SBits, _mm256_set1_epi32(0x7FFFFF)),
-                                              _mm256_set1_epi32(0x800000));
-  const __m256i Lowest =
-      _mm256_and_si256(Significand, _mm256_sub_epi32(_mm256_setzero_si256(), Significand));
-  const __m256 Scale = _mm256_castsi256_ps(
-      _mm256_slli_epi32(_mm256_sub_epi32(_mm256_srli_epi32(SBits, 23), _mm256_set1_epi32(23)), 23));
-  const __m256 GrainS = _mm256_mul_ps(_mm256_cvtepi32_ps(Lowest), Scale);
-  const __m256 HalfSpacing = _mm256_mul_ps(_mm256_sub_ps(Above, Below), _mm256_set1_ps(0.5f));
-  const __m256 G = _mm256_min_ps(_mm256_mul_ps(Terms.InputGrain, GrainS), HalfSpacing);
+  // A nonzero S is at least 2^-24, so that its grain is a normal float; at
+  // S = 0 no tie is taken (the grain 0 refuses every reach).
   const __m256 NonZero = _mm256_cmp_ps(S, _mm256_setzero_ps(), _CMP_GT_OQ);
-  const __m256 Tie =
-      _mm256_and_ps(_mm256_and_ps(_mm256_castsi256_ps(Adjacent), NonZero),
-                    _mm256_andnot_ps(Certain, _mm256_cmp_ps(Terms.Reach, G, _CMP_LE_OQ)));
-  const __m256 BelowEven = _mm256_castsi256_ps(
-      _mm256_cmpeq_epi32(_mm256_and_si256(BelowBits, One), _mm256_setzero_si256()));
-  const __m256 Even = _mm256_blendv_ps(Above, Below, BelowEven);
-  W = _mm256_blendv_ps(W, Even, Tie);
-  Certain = _mm256_or_ps(Certain, Tie);
+  const __m256 GrainS = _mm256_set_m128(certified::Grains(_mm256_extractf128_ps(S, 1)),
+                                        certified::Grains(_mm256_castps256_ps128(S)));
+  const __m256 Grain = _mm256_and_ps(_mm256_mul_ps(Terms.InputGrain, GrainS), NonZero);
+  // Certain lanes hold one float, never two adjacent ones: the rule leaves
+  // them alone.
+  __m128 Low = _mm256_castps256_ps128(W), High = _mm256_extractf128_ps(W, 1);
+  const __m128 TieLow =
+      certified::RoundTies(_mm256_castps256_ps128(Below), _mm256_castps256_ps128(Above),
+                           _mm256_castps256_ps128(Grain), _mm256_castps256_ps128(Terms.Reach), Low);
+  const __m128 TieHigh = certified::RoundTies(
+      _mm256_extractf128_ps(Below, 1), _mm256_extractf128_ps(Above, 1),
+      _mm256_extractf128_ps(Grain, 1), _mm256_extractf128_ps(Terms.Reach, 1), High);
+  W = _mm256_set_m128(High, Low);
+  Certain = _mm256_or_ps(Certain, _mm256_set_m128(TieHigh, TieLow));
 }
 
 }  // namespace
@@ -558,7 +549,7 @@ struct EdgeRows {
   // Value v on row k of the four, certified or settled exactly: near a float
   // midpoint the exact value times H is a whole multiple of the grains of
   // From and To, and is that midpoint when the reach is small against it
-  // (see ValueEdge in rasteriser.cpp); otherwise the extended formula.
+  // (see ValueEdge in model_fill.cpp); otherwise the extended formula.
   float At(const EdgeTerms& Edge, int v, int k) const {
     if ((Certain[v] >> k) & 1) return Value[v][k];
     float Result;
@@ -630,26 +621,9 @@ BROMMEL_AVX2_FMA void FillRows(WalkedEdge LongEdge, WalkedEdge ShortEdge, std::i
 // Rows a lane set-up covers.
 constexpr int RowLanes = 4;
 
-// The grain (value of the lowest set bit, see certified::Grain) of the
-// floats A, B and W of a corner, as floats: infinity for a zero, and 0
-// (no tie is then ever taken) for a magnitude below 2^-103, whose grain a
-// float does not hold.
+// The grains of a corner's A, B and W (see certified::Grains).
 BROMMEL_AVX2 inline __m128 CornerGrains(const ModelVertex& V) {
-  const __m128i Bits =
-      _mm_and_si128(_mm_castps_si128(_mm_setr_ps(V.A, V.B, V.W, 0)), _mm_set1_epi32(0x7FFFFFFF));
-  const __m128i Exponent = _mm_srli_epi32(Bits, 23);
-  const __m128i Significand =
-      _mm_or_si128(_mm_and_si128(Bits, _mm_set1_epi32(0x7FFFFF)), _mm_set1_epi32(0x800000));
-  const __m128i Lowest =
-      _mm_and_si128(Significand, _mm_sub_epi32(_mm_setzero_si128(), Significand));
-  // 2^(Exponent - 150), a normal float for Exponent >= 24.
-  const __m128 Scale =
-      _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(Exponent, _mm_set1_epi32(23)), 23));
-  const __m128 Grain = _mm_mul_ps(_mm_cvtepi32_ps(Lowest), Scale);
-  const __m128i Small = _mm_cmplt_epi32(Exponent, _mm_set1_epi32(24));
-  const __m128 Zero = _mm_castsi128_ps(_mm_cmpeq_epi32(Bits, _mm_setzero_si128()));
-  return _mm_blendv_ps(_mm_andnot_ps(_mm_castsi128_ps(Small), Grain),
-                       _mm_set1_ps(std::numeric_limits<float>::infinity()), Zero);
+  return certified::Grains(_mm_setr_ps(V.A, V.B, V.W, 0));
 }
 
 // One edge of an exact triangle as the row lanes take it: its column walk

@@ -45,10 +45,9 @@ thread_local PendingTexels Pending;
 
 // The texels at the indices of P's pending lanes, four at a time (the
 // lanes past the last are read too: every index in the list lies within the
-// texture). Plain loads: on the processor measured, gather instructions
-// cost more than the loads they stand for (the flight scenes about 1.5%
-// faster). Built without the wide instruction sets, so that the compiler
-// does not make gathers of it.
+// texture). Plain loads, since gather instructions cost more than the loads
+// they stand for on the processors measured. Built without the wide
+// instruction sets, so that the compiler does not make gathers of it.
 [[gnu::noinline]] void ReadTexels(PendingTexels& P) {
   static_assert((PendingLaneLimit + 16) % 4 == 0);
   const ModelTexture& Texture = *P.Texture;

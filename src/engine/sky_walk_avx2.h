@@ -176,9 +176,9 @@ struct SpanCoverage {
   }
 };
 
-// The texels at eight indices, each within the texture. Plain loads: on the
-// processor measured, a gather instruction costs more than the eight loads
-// it stands for (the flight scene about 1% faster).
+// The texels at eight indices, each within the texture. Plain loads, since a
+// gather instruction costs more than the eight loads it stands for on the
+// processors measured.
 BROMMEL_AVX2 BROMMEL_ALWAYS_INLINE inline __m256i ReadEightTexels(__m256i Indices) {
   alignas(32) std::int32_t Index[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(Index), Indices);

@@ -23,7 +23,7 @@
 
 namespace brommel {
 
-using namespace scene0_warp;
+using namespace scene0;
 
 namespace {
 
@@ -132,12 +132,26 @@ void ComputeFrameRows(std::int32_t T, WarpFrameRows& Rows) {
   }
 }
 
+}  // namespace
+
+const WarpColumnTable scene0::WarpColumnSines = BuildColumnTable();
+
+std::int32_t scene0::ExactWarpSource(int X, int Y, std::int32_t T) {
+  const std::int32_t sx =
+      DisplacedCoordinateReference(ColumnTermX(X) + RowTermX(Y) + SlowPhase(T), X);
+  const std::int32_t sy =
+      DisplacedCoordinateReference(RowTermY(Y) + ColumnTermY(X) + FastPhase(T), Y);
+  return sy * ScreenWidth + sx;
+}
+
+namespace {
+
 // One row of the warp: Out[i] := picture index of the source of column
 // 12 + i. Pairs of columns whose displacement lies near a rounding boundary
 // are recomputed with the 80-bit sine.
 void WarpRowSources(int Y, std::int32_t T, double Margin, const WarpFrameRows& Rows,
                     std::array<std::int32_t, WarpColumns>& Out) {
-  const WarpColumnTable& table = ColumnTable;
+  const WarpColumnTable& table = WarpColumnSines;
   const int r = Y - WarpTop;
   const __m128d sinRowX = _mm_set1_pd(Rows.Sin[0][r]), cosRowX = _mm_set1_pd(Rows.Cos[0][r]);
   const __m128d sinRowY = _mm_set1_pd(Rows.Sin[1][r]), cosRowY = _mm_set1_pd(Rows.Cos[1][r]);
@@ -295,21 +309,6 @@ void CopyCaption() {
 }
 
 }  // namespace
-
-namespace scene0_warp {
-
-const WarpColumnTable ColumnTable = BuildColumnTable();
-
-// The source index of column X in row Y from the 80-bit sines.
-std::int32_t ExactWarpSource(int X, int Y, std::int32_t T) {
-  const std::int32_t sx =
-      DisplacedCoordinateReference(ColumnTermX(X) + RowTermX(Y) + SlowPhase(T), X);
-  const std::int32_t sy =
-      DisplacedCoordinateReference(RowTermY(Y) + ColumnTermY(X) + FastPhase(T), Y);
-  return sy * ScreenWidth + sx;
-}
-
-}  // namespace scene0_warp
 
 std::uint8_t FadeLevel(std::int32_t T) {
   const Extended angle = T * Pi / SceneLength;

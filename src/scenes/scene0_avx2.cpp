@@ -1,17 +1,18 @@
-// Scene 0's warp rows four columns at a time with AVX2 (see scene0_warp.h).
+// The sine warp's row kernel at the AVX2 level: four columns at a time, the
+// same roundings of the same double operations as the SSE2 kernel.
 #include <immintrin.h>
 
 #include "scenes/scene0_warp.h"
 #include "state/frame.h"
 #include "state/simd_targets.h"
 
-namespace brommel::scene0_warp {
+namespace brommel::scene0 {
 
 BROMMEL_AVX2 void WarpRowSourcesAvx2(int Y, std::int32_t T, double Margin,
                                      const WarpFrameRows& Rows,
                                      std::array<std::int32_t, WarpColumns>& Out) {
   static_assert(WarpColumns % 4 == 0);
-  const WarpColumnTable& table = ColumnTable;
+  const WarpColumnTable& table = WarpColumnSines;
   const int r = Y - WarpTop;
   const __m256d sinRowX = _mm256_set1_pd(Rows.Sin[0][r]);
   const __m256d cosRowX = _mm256_set1_pd(Rows.Cos[0][r]);
@@ -41,4 +42,4 @@ BROMMEL_AVX2 void WarpRowSourcesAvx2(int Y, std::int32_t T, double Margin,
   }
 }
 
-}  // namespace brommel::scene0_warp
+}  // namespace brommel::scene0

@@ -8,6 +8,8 @@
 // AVX2 has them, and the level requires both).
 #define BROMMEL_AVX2 __attribute__((target("avx2")))
 #define BROMMEL_AVX2_FMA __attribute__((target("avx2,fma")))
+// Carry-less products with SSE4.1, which the Avx2 level includes.
+#define BROMMEL_CLMUL __attribute__((target("pclmul,sse4.1")))
 // The Avx512 level.
 #define BROMMEL_AVX512 __attribute__((target("avx2,fma,avx512f,avx512vl,avx512dq,avx512bw")))
 // The same targets for a stretch of code, such as a body written once for two

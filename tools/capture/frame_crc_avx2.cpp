@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "frame_crc.h"
+#include "state/simd_targets.h"
 
 namespace brommel {
 namespace {
@@ -23,8 +24,6 @@ constexpr long long FoldBy4Low = 0x154442bd4, FoldBy4High = 0x1c6e41596;
 constexpr long long FoldBy1Low = 0x1751997d0, FoldBy1High = 0x0ccaa009e;
 constexpr long long Fold64 = 0x163cd6124;
 constexpr long long Polynomial = 0x1db710641, BarrettQuotient = 0x1f7011641;
-
-#define BROMMEL_CLMUL __attribute__((target("pclmul,sse4.1")))
 
 // Lane times the constant's two halves, added to Next: the lane moved Stride
 // (or Block) bytes further along the message.

@@ -1,34 +1,28 @@
-// The environment renderer's pieces shared by its portable file
-// (env_renderer.cpp) and its AVX2 file (env_renderer_avx2.cpp): the map
-// coordinates, the double-precision ramps with their error margins, the edge
-// rows and the map reads a mesh draw defers. Internal to the renderer.
+// The environment renderer's filler pieces shared by its portable code
+// (env_renderer.cpp) and its AVX2 code (env_renderer_avx2.cpp), internal to
+// the two: the wrapping edge arithmetic, the map coordinates, the certified
+// ramps and the deferred map reads.
 #pragma once
 
 #include <array>
 #include <bit>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
 
+#include "engine/env_renderer.h"
+#include "state/extended.h"
 #include "state/frame.h"
 #include "state/pictures.h"
 
-namespace brommel::env_lanes {
+namespace brommel::env {
 
 // Map coordinates: angle 0..pi spreads over columns 1..1022 and rows 766..1,
 // so the outermost column and row on every side are never sampled.
 constexpr int MapColumnSteps = 1021;
 constexpr int MapRowSteps = 765;
 constexpr int MapRowBottom = 766;
-
-// Map column and row from doubles: Steps * H (or V) is within 2^-41 of the
-// 80-bit quotient, so a value more than 2^-30 away from a half rounds the
-// same; NaN and values beyond the map go to the plain form, which clamps.
-constexpr double NearHalf = 0.5 - 0x1p-30;
-constexpr double ColumnStepsPerRadian = MapColumnSteps / std::numbers::pi;
-constexpr double RowStepsPerRadian = MapRowSteps / std::numbers::pi;
-
-constexpr int MapRowShift = 10;  // map index = v << 10 | u
-static_assert(ReflectionWidth == 1 << MapRowShift);
 
 // 32-bit integer arithmetic with wrap-around, as the edge walker's integers
 // behave; only triangles thousands of pixels across ever wrap.
@@ -49,6 +43,35 @@ inline std::int32_t WrapDiv(std::int32_t A, std::int32_t B) {
   return B == -1 ? WrapSub(0, A) : A / B;
 }
 
+inline float RoundToFloat(Extended Value) {
+  return static_cast<float>(Value);
+}
+
+// Map column u = nearest(1021 H / pi) + 1. The clamp only matters for a NaN
+// angle (from a NaN normal), which reads column 1; angles in 0..pi round to
+// the same column with or without it.
+inline std::int32_t MapColumn(float H) {
+  Extended steps = MapColumnSteps * static_cast<Extended>(H) / Pi;
+  if (!(steps >= 0)) steps = 0;
+  if (steps > MapColumnSteps) steps = MapColumnSteps;
+  return static_cast<std::int32_t>(RoundToInt64(steps)) + 1;
+}
+
+// Map row v = 766 - nearest(765 V / pi), clamped like MapColumn (NaN reads row 766).
+inline std::int32_t MapRow(float V) {
+  Extended steps = MapRowSteps * static_cast<Extended>(V) / Pi;
+  if (!(steps >= 0)) steps = 0;
+  if (steps > MapRowSteps) steps = MapRowSteps;
+  return MapRowBottom - static_cast<std::int32_t>(RoundToInt64(steps));
+}
+
+// The value an edge carries at row Row, from corner From (at row FromRow)
+// towards corner To over Rows rows: From + (To - From) * step / Rows.
+inline float InterpolateEdge(float From, float To, std::int32_t Step, std::int32_t Rows) {
+  return RoundToFloat(static_cast<Extended>(From) +
+                      (static_cast<Extended>(To) - From) * Step / Rows);
+}
+
 // A float that the plain formula From + (To - From) * Step / Count gives in
 // 80 bits, taken from doubles instead: From + Step * Slope, with Slope from a
 // division or a product with 1 / Count, is within 2^-50.6 (|From| + |To|) of
@@ -60,6 +83,13 @@ struct FloatRamp {
   std::int32_t Count;
   double Start, Slope, Margin;
 };
+
+// Map column and row from doubles: Steps * H (or V) is within 2^-41 of the
+// 80-bit quotient, so a value more than 2^-30 away from a half rounds the
+// same; NaN and values beyond the map go to the plain form, which clamps.
+constexpr double NearHalf = 0.5 - 0x1p-30;
+constexpr double ColumnStepsPerRadian = MapColumnSteps / std::numbers::pi;
+constexpr double RowStepsPerRadian = MapRowSteps / std::numbers::pi;
 
 // (Rise * Step) div Count + From for 0 <= Step <= Count <= 511 and |Rise| <=
 // 1023, from doubles: the product with Rise times the rounded 1 / Count is
@@ -77,6 +107,9 @@ struct EnvEdge {
   FloatRamp Depth, H, V;
 };
 
+constexpr int MapRowShift = 10;  // map index = v << 10 | u
+static_assert(ReflectionWidth == 1 << MapRowShift);
+
 // An edge's values on the screen rows it covers, worked out four rows at a
 // time with AVX2 before the spans are drawn: the column, the depth and the
 // map column and row, the same values EdgeColumn, RampAt, MapColumnFast and
@@ -91,11 +124,6 @@ struct EdgeRows {
   alignas(16) std::int32_t V[PaddedRows];
 };
 
-// The plain formulas the fast forms fall back on (env_renderer.cpp).
-float InterpolateEdge(float From, float To, std::int32_t Step, std::int32_t Rows);
-std::int32_t MapColumn(float H);
-std::int32_t MapRow(float V);
-
 // Lanes named in Unsure (bit k for step Step + k) := the 80-bit value.
 template <std::size_t Lanes>
 void RecomputeUnsure(const FloatRamp& Ramp, std::int32_t Step, int Unsure, float (&Values)[Lanes]) {
@@ -107,23 +135,24 @@ void RecomputeUnsure(const FloatRamp& Ramp, std::int32_t Step, int Unsure, float
 
 // While a whole mesh is drawn with AVX2 the spans only note, per pixel, which
 // map pixel the last passing depth test chose, and the map is read once at
-// the end (ResolvePendingMapReadsAvx2). The frame is the same; the depth test of
-// the next span no longer waits behind frame writes that wait for the map.
+// the end (ResolvePendingMapReadsAvx2). The frame is the same; the depth test
+// of the next span no longer waits behind frame writes that wait for the map.
 // NoPendingRead marks a pixel without a pending read; outside a mesh draw
 // every entry holds it. The bounds cover every pixel with a pending read.
 constexpr std::int32_t NoPendingRead = -1;
-extern std::array<std::int32_t, ScreenPixels> PendingMapIndex;  // aligned to 32 bytes
+alignas(32) extern std::array<std::int32_t, ScreenPixels> PendingMapIndex;
 extern bool Deferred;
 extern std::int32_t PendingTop, PendingBottom, PendingLeft, PendingRight;
 
-// The AVX2 forms (env_renderer_avx2.cpp), used at the AVX2 level and above:
-// Rows FirstRow..LastRow (on screen) of Edge into Rows; one span eight
-// pixels at a time (noting its map reads while Deferred); the noted map
-// reads done.
+// AVX2 (env_renderer_avx2.cpp), at the Avx2 level and above:
+// Rows FirstRow..LastRow (on screen) of Edge into Rows.
 void WalkEdgeRowsAvx2(const EnvEdge& Edge, std::int32_t FirstRow, std::int32_t LastRow,
                       EdgeRows& Rows);
+// The span of Width + 1 pixels from pixel First, eight at a time; its map
+// reads are left pending while Deferred.
 void DrawSpanAvx2(std::int32_t First, std::int32_t Width, const FloatRamp& Depth,
                   const IntegerRamp& U, const IntegerRamp& V);
+// Reads the pending map pixels into the frame and clears the pending marks.
 void ResolvePendingMapReadsAvx2();
 
-}  // namespace brommel::env_lanes
+}  // namespace brommel::env

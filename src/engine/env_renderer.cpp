@@ -45,8 +45,8 @@ namespace {
 using namespace env;
 
 // The edge values of a triangle's long edge and of its short edges, row by
-// row, as the AVX2 edge walk leaves them.
-EdgeRows LongEdgeRows, ShortEdgeRows;
+// row, as the AVX2 edge walk leaves them (unused in builds without it).
+[[maybe_unused]] EdgeRows LongEdgeRows, ShortEdgeRows;
 
 constexpr float CosineLengthFloor = 0.00001f;  // keeps a zero-length vector from dividing by 0
 constexpr float HalfPi = 1.5707964f;           // pi/2 as a 32-bit float

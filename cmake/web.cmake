@@ -1,14 +1,11 @@
 # WebAssembly builds with emscripten (scripts/web.sh configures them through
 # emcmake). The 128-bit paths are compiled through emscripten's translation
-# of SSE2 into WebAssembly SIMD (BROMMEL_WEB_SSE2, on by default); the files
-# of x86-64's wider instruction sets are left out (see brommel_sources_for_target).
-# Exceptions are caught (the readers and the tools report errors by them).
-option(BROMMEL_WEB_SSE2 "Compile the SSE2 paths through emscripten's SIMD translation" ON)
-add_compile_options(-fexceptions "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/web_compat.h")
+# of SSE2 into WebAssembly SIMD; the files of x86-64's wider instruction sets
+# are left out (see brommel_sources_for_target). Exceptions are caught (the
+# readers and the tools report errors by them).
+add_compile_options(-fexceptions -msimd128 -msse2
+                    "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/web_compat.h")
 add_link_options(-fexceptions)
-if(BROMMEL_WEB_SSE2)
-  add_compile_options(-msimd128 -msse2)
-endif()
 
 # Makes Target a program that node runs with direct access to the file system
 # (NODERAWFS: paths on the command line are the machine's paths), as

@@ -22,9 +22,9 @@ namespace brommel {
 inline constexpr bool WideSimdBuilt = BROMMEL_WIDE_SIMD != 0;
 
 // Each level includes the ones below it.
-//   Sse2:   x86-64's baseline; the plain paths and the 128-bit ones (on
-//           other processors the only level: the 128-bit paths where the
-//           compiler translates them, as for WebAssembly, else the plain ones).
+//   Sse2:   x86-64's baseline; the plain paths and the 128-bit ones (in
+//           WebAssembly the only level, its 128-bit paths compiled through
+//           emscripten's translation of SSE2).
 //   Avx2:   AVX2 with FMA, plus PCLMUL and SSE4.1 (every processor with AVX2
 //           has them): 256-bit paths.
 //   Avx512: Avx2 plus AVX-512 F, VL, DQ and BW: 512-bit paths.

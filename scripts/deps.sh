@@ -22,14 +22,14 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libpng-dev zlib1g-dev libsdl2-d
   libsdl2-mixer-dev libcairo2-dev libmp3lame-dev fonts-dejavu-core)
 # What the tests need on top: the test and benchmark libraries, a virtual
 # display with input, window lists and screenshots for the player test (and
-# the X fonts its message box draws with), and FFmpeg and sox to check
-# captured video and sound.
+# the X fonts its message box draws with), FFmpeg and sox to check captured
+# video and sound, and GNU time to measure the memory of a run.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-apps x11-utils
-  xfonts-base imagemagick ffmpeg sox libsox-fmt-mp3)
-# What the reader fuzz targets need: clang with libFuzzer and the sanitizer
-# runtimes (scripts/fuzz.sh). The sanitizer build of the tests uses gcc's own
-# runtimes, which come with build-essential.
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+  xfonts-base imagemagick ffmpeg sox libsox-fmt-mp3 time)
+# clang with its sanitizer runtimes and libFuzzer: the sanitizer build of the
+# tests (scripts/sanitize.sh) and the reader fuzz targets (scripts/fuzz.sh).
+CLANG_PACKAGES=(clang libclang-rt-14-dev)
+FUZZ_PACKAGES=("${CLANG_PACKAGES[@]}")
 # What the WebAssembly build needs (scripts/web.sh): Debian's emscripten, the
 # parser its JavaScript optimiser loads, node to run the result, and
 # dpkg-source to unpack the Debian sources of libpng and zlib it builds them

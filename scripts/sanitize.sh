@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Builds the whole project and its tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build/asan and runs every test. Any sanitizer
-# report (a bad read or write, a leak, undefined behaviour) ends the test that
-# hit it with a failure. Only the tests listed below, which cannot run under
-# the sanitizers, are skipped. The benchmarks are not built: timing a
-# sanitizer build tells nothing.
+# Builds the whole project and its tests with clang's AddressSanitizer and
+# UndefinedBehaviorSanitizer in build/asan and runs every test. clang's
+# undefined-behaviour checks include float-to-integer conversions whose value
+# does not fit (float-cast-overflow), which gcc's lack. Any sanitizer report
+# (a bad read or write, a leak, undefined behaviour) ends the test that hit it
+# with a failure. Only the tests listed below, which cannot run under the
+# sanitizers, are skipped. The benchmarks are not built: timing a sanitizer
+# build tells nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${CLANG_PACKAGES[@]}"
 build=build/asan
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all"
+sanitize="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBROMMEL_BUILD_BENCH=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$sanitize -fno-omit-frame-pointer -g" \
   -DCMAKE_CXX_FLAGS="$sanitize -fno-omit-frame-pointer -g" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null

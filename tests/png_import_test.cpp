@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -314,8 +315,8 @@ TEST_F(PngImport, UnreadableFilesRaiseADataErrorNamingTheFile) {
     const char* reason;  // part of the message
   };
   const Case cases[] = {
-      {"missing", dir_.File("missing.png"), "cannot open"},
-      {"empty", dir_.Write("empty.png", ""), "not a PNG"},
+      {"missing", dir_.File("missing.png"), "no such file"},
+      {"empty", dir_.Write("empty.png", ""), "the file is empty"},
       {"text", dir_.Write("text.png", "just some text, not a picture\n"), "not a PNG"},
       {"signature only", dir_.Write("signature.png", bytes.substr(0, 8)), "ends early"},
       {"truncated in the header", dir_.Write("header.png", bytes.substr(0, 20)), "ends early"},
@@ -323,7 +324,7 @@ TEST_F(PngImport, UnreadableFilesRaiseADataErrorNamingTheFile) {
        "ends early"},
       {"without its end chunk", dir_.Write("noend.png", bytes.substr(0, bytes.size() - 12)),
        "ends early"},
-      {"damaged pixels", dir_.Write("damaged.png", flipped), "decode"},
+      {"damaged pixels", dir_.Write("damaged.png", flipped), "damaged IDAT chunk"},
       {"a text chunk claiming 2 GiB", dir_.Write("hugetext.png", hugeText), "ends early"},
   };
   for (const Case& c : cases) {
@@ -339,6 +340,101 @@ TEST_F(PngImport, UnreadableFilesRaiseADataErrorNamingTheFile) {
       EXPECT_TRUE(Mentions(e.what(), c.reason));
     }
     EXPECT_TRUE(StagingImage == before);
+  }
+}
+
+// A chunk of the given type and data, with its CRC right or off by one.
+std::string Chunk(const std::string& Type, const std::string& Data, bool RightCrc = true) {
+  const std::string typeAndData = Type + Data;
+  std::uint32_t crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(typeAndData.data()), typeAndData.size()));
+  if (!RightCrc) crc ^= 1;
+  std::string chunk;
+  for (const std::uint32_t word : {static_cast<std::uint32_t>(Data.size()), crc}) {
+    std::string be(4, '\0');
+    for (int i = 0; i < 4; ++i) be[i] = static_cast<char>(word >> (24 - 8 * i));
+    chunk += chunk.empty() ? be + typeAndData : be;
+  }
+  return chunk;
+}
+
+// One rule for every chunk wherever it stands: a damaged one (its CRC does not
+// match) is refused, ancillary or critical; an unknown critical one is
+// refused before or after the image data; an intact ancillary one, known or
+// not, is skipped; bytes after IEND are not read.
+TEST_F(PngImport, EveryChunkIsCheckedWhereverItStands) {
+  std::vector<Pixel> pixels(8 * 4, 0x00102030);
+  const std::string good = dir_.File("good.png");
+  SavePng(good, pixels, 8, 4, 8);
+  std::ifstream in(good, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr std::size_t AfterHeader = 8 + 25;
+  const std::size_t beforeEnd = bytes.size() - 12;
+  const auto insert = [&](std::size_t At, const std::string& Chunk) {
+    return bytes.substr(0, At) + Chunk + bytes.substr(At);
+  };
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    const char* Reason;  // "" when the picture loads
+  };
+  const Case cases[] = {
+      {"an sRGB chunk", insert(AfterHeader, Chunk("sRGB", std::string(1, '\0'))), ""},
+      {"a text chunk after the pixels", insert(beforeEnd, Chunk("tEXt", "Title\0x")), ""},
+      {"a private ancillary chunk", insert(AfterHeader, Chunk("prVt", "abc")), ""},
+      {"bytes after IEND", bytes + "trailing bytes", ""},
+      {"a damaged sRGB chunk", insert(AfterHeader, Chunk("sRGB", std::string(1, '\0'), false)),
+       "damaged sRGB chunk at byte 33: its CRC does not match"},
+      {"a damaged text chunk after the pixels", insert(beforeEnd, Chunk("tEXt", "Title\0x", false)),
+       "damaged tEXt chunk"},
+      {"a damaged private chunk", insert(AfterHeader, Chunk("prVt", "abc", false)),
+       "damaged prVt chunk"},
+      {"an unknown critical chunk before the pixels", insert(AfterHeader, Chunk("QUUX", "abc")),
+       "unknown critical chunk QUUX at byte 33"},
+      {"an unknown critical chunk after the pixels", insert(beforeEnd, Chunk("QUUX", "abc")),
+       "unknown critical chunk QUUX"},
+      {"a chunk type that is not letters", insert(AfterHeader, Chunk("pr1t", "abc")),
+       "its type is not 4 letters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir_.Write("chunks.png", c.Bytes);
+    FillStaging();
+    try {
+      LoadPng(path);
+      EXPECT_STREQ(c.Reason, "") << "loaded";
+      EXPECT_EQ(StagingImage[3 * StagingSize + 7], 0x00102030u);
+    } catch (const DataError& e) {
+      EXPECT_TRUE(Mentions(e.what(), path));
+      EXPECT_NE(*c.Reason, '\0') << e.what();
+      EXPECT_TRUE(Mentions(e.Reason(), c.Reason));
+    }
+  }
+}
+
+// Image data that inflates to more than its picture holds (here 1 MB of
+// zeros behind a 1x1 picture) is refused before libpng inflates it; the same
+// picture with its 4 bytes loads.
+TEST_F(PngImport, ImageDataBeyondThePictureIsRefused) {
+  const auto picture = [](std::size_t DataBytes) {
+    const std::string header("\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 13);  // 1x1 RGB, 8 bits
+    std::string raw(DataBytes, '\0');
+    raw[2] = '\x7F';  // the pixel's green
+    std::vector<Bytef> packed(compressBound(raw.size()));
+    uLongf packedSize = packed.size();
+    compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) +
+           Chunk("IDAT", std::string(packed.begin(), packed.begin() + packedSize)) +
+           Chunk("IEND", "");
+  };
+  EXPECT_NO_THROW(LoadPng(dir_.Write("one.png", picture(4))));
+  EXPECT_EQ(StagingImage[0], 0x00007F00u);
+  const std::string bomb = dir_.Write("bomb.png", picture(1 << 20));
+  try {
+    LoadPng(bomb);
+    ADD_FAILURE() << "loaded";
+  } catch (const DataError& e) {
+    EXPECT_TRUE(Mentions(e.Reason(), "the image data holds more than the 4 bytes of its picture"));
   }
 }
 

@@ -2,6 +2,7 @@
 // presents and in which order the platform is called, the turn of the scene 2
 // model and the stretch of the scene 3 model, and the errors that stop it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cmath>
@@ -168,9 +169,9 @@ TEST_F(LoadingTest, TurnsTheScene2ModelAndStretchesTheScene3Model) {
   }
 }
 
-// A missing file stops the sequence at its step with an error naming it;
-// nothing after the step runs (no later display, no scene flags before the
-// last picture).
+// A missing file stops the sequence at its step with an error naming it, in
+// the same words for every file; nothing after the step runs (no later
+// display, no scene flags before the last picture).
 TEST_F(LoadingTest, AMissingFileStopsAtItsStepNamingIt) {
   struct Case {
     const char* Name;
@@ -199,7 +200,8 @@ TEST_F(LoadingTest, AMissingFileStopsAtItsStepNamingIt) {
       LoadAssets(dir_.Path().string());
       ADD_FAILURE() << "no error";
     } catch (const DataError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.Name), std::string::npos) << e.what();
+      EXPECT_EQ(e.File(), path);
+      EXPECT_EQ(e.Reason(), "no such file");
     }
     EXPECT_EQ(platform_.Presented.size(), c.DisplaysBefore);
     // The scene flags are set just before the second load screen is read.
@@ -229,6 +231,49 @@ TEST_F(LoadingTest, ASoundtrackLargerThanMusicDataIsRefused) {
     EXPECT_NE(std::string(e.what()).find("10000001"), std::string::npos) << e.what();
   }
   EXPECT_EQ(MusicSize, 0u);
+}
+
+// A FIFO, a link to a device and a file far above its limit (sparse) in
+// place of a data file: each is refused at once, naming the file.
+TEST_F(LoadingTest, NonRegularAndOversizedFilesAreRefused) {
+  struct Case {
+    const char* Name;
+    const char* Make;  // "fifo", "device" or "huge"
+    const char* Reason;
+  };
+  const Case cases[] = {
+      {"loadscreen.png", "fifo", "not a regular file but a FIFO"},
+      {"scene1_cutsphere.mesh", "device", "not a regular file but a character device"},
+      {"sky.object", "device", "not a regular file but a character device"},
+      {"weight.dat", "huge", "more than its limit of 37748736"},
+      {"scene2.camera", "huge", "more than its limit of"},
+      {"loop.wav", "huge", "the file has 600000000 bytes, more than its limit of 16777216"},
+      {"kwer_murkel_theme.mp3", "fifo", "not a regular file but a FIFO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + " as " + c.Make);
+    const std::string path = File(c.Name);
+    const std::string saved = path + ".saved";
+    std::filesystem::rename(path, saved);
+    const std::string make = c.Make;
+    if (make == "fifo") {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else if (make == "device") {
+      std::filesystem::create_symlink("/dev/zero", path);
+    } else {
+      std::filesystem::copy_file(saved, path);
+      std::filesystem::resize_file(path, 600'000'000);
+    }
+    try {
+      LoadAssets(dir_.Path().string());
+      ADD_FAILURE() << "no error";
+    } catch (const DataError& e) {
+      EXPECT_EQ(e.File(), path);
+      EXPECT_NE(e.Reason().find(c.Reason), std::string::npos) << e.what();
+    }
+    std::filesystem::remove(path);
+    std::filesystem::rename(saved, path);
+  }
 }
 
 // A file cut short: the models, the sky, the scene 1 object, the maps and the

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -124,6 +125,16 @@ TEST(SoftExtended, ArithmeticMatchesTheNativeTypeBitForBit) {
   EXPECT_EQ(mismatches.Count, 0) << "of " << operations << " operand pairs";
 }
 
+// What the processor's truncating conversion gives (x87 fistp): the value
+// when it fits, otherwise the most negative integer. A plain cast of a value
+// that does not fit is undefined, and the sanitizer stops there.
+template <typename Int>
+Int NativeTruncate(long double V) {
+  const long double limit = -static_cast<long double>(std::numeric_limits<Int>::min());
+  if (!(V > -limit - 1 && V < limit)) return std::numeric_limits<Int>::min();
+  return static_cast<Int>(V);
+}
+
 TEST(SoftExtended, ConversionsMatchTheNativeType) {
   OperandSource source(2);
   std::mt19937_64& random = source.Random();
@@ -146,8 +157,8 @@ TEST(SoftExtended, ConversionsMatchTheNativeType) {
     if (random() % 3 == 0) v = std::nearbyint(v * 2) / 2;
     if (random() % 8 == 0) v = NativeFromSoft(source.Next());
     const SoftExtended s = SoftFromNative(v);
-    if (llrintl(v) != RoundToInt64(s) || static_cast<std::int64_t>(v) != TruncateToInt64(s) ||
-        static_cast<std::int32_t>(v) != TruncateToInt32(s)) {
+    if (llrintl(v) != RoundToInt64(s) || NativeTruncate<std::int64_t>(v) != TruncateToInt64(s) ||
+        NativeTruncate<std::int32_t>(v) != TruncateToInt32(s)) {
       mismatches.Report("integer conversions of " + Bits(v));
     }
     // From integers, floats and doubles (every bit pattern, NaNs made quiet).

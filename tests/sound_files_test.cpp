@@ -206,6 +206,12 @@ TEST(CheckSoundtrack, FindsTheMpegStreamAndRefusesWhatHoldsNone) {
   const Case cases[] = {
       {"ten frames", stream, true},
       {"one whole frame", MakeMp3(1), true},
+      // The first frame has 417 bytes: whether a cut file is taken depends on
+      // that frame being whole, not on how much of the next one is left.
+      {"one whole frame and 1 byte", Bytes(stream.begin(), stream.begin() + 418), true},
+      {"one whole frame and 3 bytes", Bytes(stream.begin(), stream.begin() + 420), true},
+      {"one whole frame and a header", Bytes(stream.begin(), stream.begin() + 421), true},
+      {"one frame but its last byte", Bytes(stream.begin(), stream.begin() + 416), false},
       {"cut in the middle", Bytes(stream.begin(), stream.begin() + 2000), true},
       {"first byte changed", firstByteChanged, true},
       // Longer than the search, so the stream is found only by skipping the tag.

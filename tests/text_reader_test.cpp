@@ -1,5 +1,6 @@
 // The number rules every text data reader shares: token syntax, separators,
-// records, the end of the text, roundings, cut tokens and error messages.
+// records, the end of the text, roundings, over-long numbers and error
+// messages.
 #include "formats/text_reader.h"
 
 #include <gtest/gtest.h>
@@ -172,13 +173,44 @@ TEST(TextReader, ReadLineDropsTheLineEnd) {
   EXPECT_TRUE(in.OnlyBlanksRemain());
 }
 
-// A run longer than the limit is cut; its rest is the next token.
-TEST(TextReader, LimitedTokensAreCut) {
-  TextInput in = InputOf(std::string(32, '0') + "17 " + std::string(63, '0') + "1.5");
-  EXPECT_EQ(in.ReadInteger(32), 0);
-  EXPECT_EQ(in.ReadInteger(32), 17);
-  EXPECT_EQ(in.ReadFloatViaExtended(64), 1.0f);  // the first 64 characters: "000...01"
-  EXPECT_EQ(in.ReadFloatViaExtended(64), 0.5f);  // the rest: ".5"
+// A run of more than 32 characters for an integer, or 64 for a real, is a
+// malformed number, whatever it would read as; runs at the limit read as ever.
+TEST(TextReader, OverLongNumbersAreMalformed) {
+  const std::string int32 = std::string(29, '0') + "100";      // 32 characters
+  const std::string real64 = "1.5" + std::string(61, '0');     // 64 characters
+  const std::string int33 = "0" + int32;                       // 33 characters
+  const std::string real74 = "-12.25" + std::string(68, '0');  // 74 characters
+  TextInput in = InputOf(int32 + " " + real64 + "\n" + real64 + "0\n");
+  EXPECT_EQ(in.ReadInteger(), 100);
+  EXPECT_EQ(in.ReadFloatViaExtended(), 1.5f);
+  ExpectOutcome(ErrorOf([&] { in.ReadFloat(); }),
+                "malformed number: '1.50000000000000000000000000000000000000...' runs to 65 "
+                "characters; a real number has at most 64");
+  EXPECT_EQ(in.TokenLine, 2);
+
+  struct Case {
+    std::string Text;
+    bool Integer;
+    const char* Error;
+  } cases[] = {
+      {int33, true, "runs to 33 characters; an integer has at most 32"},
+      {"-" + int32, true, "runs to 33 characters"},
+      {std::string(51, '0') + "25", true, "runs to 53 characters"},
+      {real74, false, "runs to 74 characters; a real number has at most 64"},
+      {std::string(65, 'x'), false, "malformed number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    // Every reading of a number of its kind refuses it.
+    TextInput a = InputOf("  " + c.Text + " 5");
+    TextInput b = InputOf(c.Text);
+    if (c.Integer) {
+      ExpectOutcome(ErrorOf([&] { a.ReadInteger(); }), c.Error);
+    } else {
+      ExpectOutcome(ErrorOf([&] { a.ReadDouble(); }), c.Error);
+      ExpectOutcome(ErrorOf([&] { b.ReadFloatViaExtended(); }), c.Error);
+    }
+  }
 }
 
 TEST(TextReader, CountsAndIndicesAreChecked) {
@@ -208,29 +240,33 @@ TEST(TextReader, ErrorsNameTheFileAndLine) {
     EXPECT_STREQ(e.what(), "t.txt:2: expected an integer, found '\\xFFoops'");
     EXPECT_EQ(e.Line(), 2);
   }
-  const std::string longToken(100, '9');
+  const std::string longToken(60, '9');
   ExpectOutcome(ErrorOf([&] { InputOf(longToken).ReadFloat(); }),
                 "'" + std::string(40, '9') + "...' is too large");
 }
 
 TEST(TextReader, OpeningFiles) {
   const testing::TempDir dir;
-  const std::string path = dir.Write("a.txt", "5");
+  const std::string path = dir.Write("a.txt", "5\n\n7");
   TextInput in;
-  ASSERT_TRUE(in.Open(path));
+  ASSERT_TRUE(in.Open(path, 100));
   EXPECT_EQ(in.FileName, path);
   EXPECT_EQ(in.ReadInteger(), 5);
+  EXPECT_EQ(in.ReadInteger(), 7);
+  EXPECT_EQ(in.TokenLine, 3);
 
   const std::string missing = dir.File("missing.txt");
-  EXPECT_FALSE(in.Open(missing));
+  EXPECT_FALSE(in.Open(missing, 100));
   try {
-    in.OpenOrFail(missing);
+    in.OpenOrFail(missing, 100);
     FAIL() << "no error";
   } catch (const DataError& e) {
-    EXPECT_EQ(std::string(e.what()), missing + ": cannot be opened: No such file or directory");
+    EXPECT_EQ(std::string(e.what()), missing + ": no such file");
   }
-  // A directory opens but cannot be read.
-  ExpectOutcome(ErrorOf([&] { in.Open(dir.Path().string()); }), "cannot be read");
+  ExpectOutcome(ErrorOf([&] { in.Open(dir.Path().string(), 100); }),
+                "not a regular file but a directory");
+  ExpectOutcome(ErrorOf([&] { in.Open(path, 3); }),
+                "the file has 4 bytes, more than its limit of 3");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // file can never make the loader or the renderer step outside the record.
 #include "formats/mesh_file.h"
 
+#include "formats/file_limits.h"
 #include "formats/text_reader.h"
 #include "state/extended.h"
 
@@ -33,7 +34,7 @@ MeshVector ScaleVector(const MeshVector& V, Extended Factor) {
 
 void LoadMesh(Mesh& Target, const std::string& FileName, float Scale) {
   TextInput in;
-  in.OpenOrFail(FileName);
+  in.OpenOrFail(FileName, MeshFileBytes);
   // No face is valid until all of them have been read and checked, so a file
   // that fails half-way leaves no face pointing outside the vertices.
   Target.LastFace = -1;

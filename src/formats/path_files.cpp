@@ -1,12 +1,12 @@
-// The camera-path and weight readers. Numbers are runs of at most 32 (integer)
-// or 64 (real) characters, reals go through extended precision, and numbers
-// missing at the end of a file read as 0. Key counts and pixel indices are
+// The camera-path and weight readers. Reals go through extended precision,
+// and numbers missing at the end of a file read as 0. Key counts and pixel indices are
 // checked before they are stored, so the path sampler and WarpBlend stay
 // inside their buffers.
 #include "formats/path_files.h"
 
 #include <algorithm>
 
+#include "formats/file_limits.h"
 #include "formats/text_reader.h"
 #include "state/warp.h"
 
@@ -14,20 +14,15 @@ namespace brommel {
 
 namespace {
 
-// Longest runs of characters taken as one number.
-constexpr std::size_t MaxIntegerLength = 32;
-constexpr std::size_t MaxRealLength = 64;
-
-// The sampler divides by Count - 1 and reads up to key Count + 1.
+// The sampler divides by Count - 1 (and reads up to key Count + 1).
 constexpr int MinPathKeys = 2;
-constexpr int MaxPathKeys = MaxCameraKeys - 2;
 
 float ReadPathReal(TextInput& In) {
-  return In.ReadFloatViaExtended(MaxRealLength);
+  return In.ReadFloatViaExtended();
 }
 
 std::int32_t ReadPixelIndex(TextInput& In) {
-  const std::int32_t index = In.ReadInteger(MaxIntegerLength);
+  const std::int32_t index = In.ReadInteger();
   if (index < 0 || index >= WarpTableSize) {
     In.FailValue("pixel index " + std::to_string(index) + " is outside 0.." +
                  std::to_string(WarpTableSize - 1));
@@ -39,11 +34,9 @@ std::int32_t ReadPixelIndex(TextInput& In) {
 
 void LoadCameraPath(CameraPath& Path, const std::string& FileName) {
   TextInput in;
-  if (!in.Open(FileName)) {
-    in.Fail(0, "cannot be opened, and a camera path needs " + std::to_string(MinPathKeys) + " to " +
-                   std::to_string(MaxPathKeys) + " keys");
-  }
-  const int count = in.ReadInteger(MaxIntegerLength);
+  in.OpenOrFail(FileName, CameraFileBytes);
+  if (in.Text.empty()) in.Fail(0, "the file is empty");
+  const int count = in.ReadInteger();
   if (count < MinPathKeys || count > MaxPathKeys) {
     in.FailValue("key count " + std::to_string(count) + " is outside " +
                  std::to_string(MinPathKeys) + ".." + std::to_string(MaxPathKeys));
@@ -66,7 +59,7 @@ void LoadWeights(const std::string& FileName) {
   MarkWarpTablesChanged();
   TextInput in;
   // A missing file reads as an empty one: every pair becomes pixel 0 twice.
-  in.Open(FileName);
+  in.Open(FileName, WeightFileBytes);
   for (int i = 0; i < WarpTableSize; ++i) {
     if (in.Position == in.Text.size()) {
       // Every number past the end reads as 0: fill the rest at once rather

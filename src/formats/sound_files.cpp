@@ -135,13 +135,14 @@ std::optional<MpegFrame> FrameAt(Bytes Data, std::size_t At) {
   return MpegFrame{version, layer, sampleRate, static_cast<std::size_t>(length)};
 }
 
-// Two frames of the same stream one after the other from At, or one frame
-// that ends exactly at the end of the bytes.
+// A whole frame from At followed by the header of a second frame of the same
+// stream, or by the end of the bytes before a second header is complete: a
+// stream cut short after its first whole frame is still a stream.
 bool StreamStartsAt(Bytes Data, std::size_t At) {
   const std::optional<MpegFrame> first = FrameAt(Data, At);
-  if (!first) return false;
+  if (!first || first->Length > Data.size() - At) return false;
   const std::size_t next = At + first->Length;
-  if (next == Data.size()) return true;
+  if (Data.size() - next < MpegHeaderBytes) return true;
   const std::optional<MpegFrame> second = FrameAt(Data, next);
   return second && second->Version == first->Version && second->Layer == first->Layer &&
          second->SampleRate == first->SampleRate;

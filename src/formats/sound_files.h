@@ -21,10 +21,11 @@ void CheckWave(std::span<const std::uint8_t> Bytes, const std::string& FileName)
 // that states no more than is present is left as it is.
 void TrimWaveData(std::span<std::uint8_t> Bytes);
 
-// An MPEG audio stream (optionally behind ID3v2 tags) in which two
-// consecutive frames are found within the first MaxSoundtrackSyncSearch bytes
-// after the tags, or a RIFF WAVE as CheckWave takes it. Throws DataError
-// naming FileName otherwise.
+// An MPEG audio stream (optionally behind ID3v2 tags) in which, within the
+// first MaxSoundtrackSyncSearch bytes after the tags, a whole frame is found
+// that is followed by a second frame of the same stream or by the end of the
+// file (a stream cut after its first whole frame), or a RIFF WAVE as
+// CheckWave takes it. Throws DataError naming FileName otherwise.
 constexpr std::size_t MaxSoundtrackSyncSearch = 65536;
 void CheckSoundtrack(std::span<const std::uint8_t> Bytes, const std::string& FileName);
 

@@ -10,12 +10,13 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <span>
 
 #include "formats/data_error.h"
+#include "formats/data_file.h"
+#include "formats/file_limits.h"
 #include "state/extended.h"
 
 namespace brommel {
@@ -187,30 +188,27 @@ std::string ShowToken(std::string_view Token) {
 
 }  // namespace
 
-bool TextInput::Open(const std::string& Name) {
+bool TextInput::Open(const std::string& Name, std::uint64_t Limit) {
   FileName = Name;
   Text.clear();
   Position = 0;
   Line = 1;
   TokenLine = 1;
   TokenMissing = false;
-  std::FILE* file = std::fopen(Name.c_str(), "rb");
-  if (file == nullptr) return false;
-  char chunk[65536];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) Text.append(chunk, got);
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed) Fail(0, std::string("cannot be read: ") + std::strerror(error));
+  // Line counts every line feed in an int: no text file may reach 2^31 bytes.
+  static_assert(MaxTextFileBytes < 0x7FFFFFFF);
+  DataFile file;
+  if (!file.Open(Name, std::min(Limit, MaxTextFileBytes))) return false;
+  Text.resize(file.Size());
+  file.ReadAll(std::as_writable_bytes(std::span(Text.data(), Text.size())));
   return true;
 }
 
-void TextInput::OpenOrFail(const std::string& Name) {
-  if (!Open(Name)) Fail(0, std::string("cannot be opened: ") + std::strerror(errno));
+void TextInput::OpenOrFail(const std::string& Name, std::uint64_t Limit) {
+  if (!Open(Name, Limit)) Fail(0, NoSuchFile);
 }
 
-std::string_view TextInput::NextToken(std::size_t MaxLength) {
+std::string_view TextInput::NextToken(std::size_t MaxLength, const char* What) {
   const char* const begin = Text.data();
   const char* const end = begin + Text.size();
   const char* p = begin + Position;
@@ -221,20 +219,23 @@ std::string_view TextInput::NextToken(std::size_t MaxLength) {
   TokenMissing = p == end;
   if (TokenMissing) ++NumbersReadPastEnd;
   const char* const start = p;
-  const char* const stop =
-      MaxLength == AnyTokenLength || static_cast<std::size_t>(end - p) <= MaxLength ? end
-                                                                                    : p + MaxLength;
-  while (p != stop && !IsBlank(*p)) ++p;
+  while (p != end && !IsBlank(*p)) ++p;
   Position = static_cast<std::size_t>(p - begin);
-  return std::string_view(start, static_cast<std::size_t>(p - start));
+  const std::string_view token(start, static_cast<std::size_t>(p - start));
+  if (token.size() > MaxLength) {
+    Fail(TokenLine, std::string("malformed number: ") + ShowToken(token) + " runs to " +
+                        std::to_string(token.size()) + " characters; " + What + " has at most " +
+                        std::to_string(MaxLength));
+  }
+  return token;
 }
 
 void TextInput::FailToken(std::string_view Token, const char* Expected) const {
   Fail(TokenLine, std::string("expected ") + Expected + ", found " + ShowToken(Token));
 }
 
-std::int32_t TextInput::ReadInteger(std::size_t MaxLength) {
-  const std::string_view token = NextToken(MaxLength);
+std::int32_t TextInput::ReadInteger() {
+  const std::string_view token = NextToken(MaxIntegerLength, "an integer");
   if (token.empty()) return 0;
   std::string_view digits = token;
   const bool negative = digits[0] == '-';
@@ -258,7 +259,7 @@ std::int32_t TextInput::ReadInteger(std::size_t MaxLength) {
 }
 
 double TextInput::ReadDouble() {
-  const std::string_view token = NextToken(AnyTokenLength);
+  const std::string_view token = NextToken(MaxRealLength, "a real number");
   if (token.empty()) return 0;
   Decimal decimal;
   if (!ParseDecimal(token, decimal)) FailToken(token, "a number");
@@ -271,7 +272,7 @@ double TextInput::ReadDouble() {
 }
 
 float TextInput::ReadFloat() {
-  const std::string_view token = NextToken(AnyTokenLength);
+  const std::string_view token = NextToken(MaxRealLength, "a real number");
   if (token.empty()) return 0;
   Decimal decimal;
   if (!ParseDecimal(token, decimal)) FailToken(token, "a number");
@@ -283,8 +284,8 @@ float TextInput::ReadFloat() {
   return value;
 }
 
-float TextInput::ReadFloatViaExtended(std::size_t MaxLength) {
-  const std::string_view token = NextToken(MaxLength);
+float TextInput::ReadFloatViaExtended() {
+  const std::string_view token = NextToken(MaxRealLength, "a real number");
   if (token.empty()) return 0;
   Decimal decimal;
   if (!ParseDecimal(token, decimal)) FailToken(token, "a number");

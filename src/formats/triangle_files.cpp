@@ -6,18 +6,13 @@
 
 #include <array>
 
+#include "formats/file_limits.h"
 #include "formats/text_reader.h"
 #include "state/extended.h"
 
 namespace brommel {
 
 namespace {
-
-// The texture-coordinate pair table of one .map file.
-constexpr int MaxMapPairs = 20000;
-// The vertex and face tables of one .object block.
-constexpr int MaxBlockVertices = 13000;
-constexpr int MaxBlockFaces = 13000;
 
 struct TexturePair {
   float U, V;
@@ -73,7 +68,7 @@ void StoreObjectCorner(float& X, float& Y, float& Z, float& U, float& V, const B
 
 void LoadRaw(TriangleList& List, const std::string& FileName) {
   TextInput in;
-  in.OpenOrFail(FileName);
+  in.OpenOrFail(FileName, RawFileBytes);
   const int count = in.ReadCountRecord("triangle count", MaxTriangles);
   List.Count = count;
   for (int i = 0; i < count; ++i) {
@@ -87,7 +82,7 @@ void LoadRaw(TriangleList& List, const std::string& FileName) {
 
 void LoadMap(TriangleList& List, const std::string& FileName) {
   TextInput in;
-  in.OpenOrFail(FileName);
+  in.OpenOrFail(FileName, MapFileBytes);
   if (List.Count > MaxTriangles) {
     in.Fail(0, "the list to be mapped claims " + std::to_string(List.Count) +
                    " triangles, more than " + std::to_string(MaxTriangles));
@@ -109,7 +104,7 @@ void LoadMap(TriangleList& List, const std::string& FileName) {
 
 void LoadObject(TriangleList& List, const std::string& FileName, float Scale) {
   TextInput in;
-  in.OpenOrFail(FileName);
+  in.OpenOrFail(FileName, ObjectFileBytes);
   List.Count = 0;
   // Blank lines at the very end close the file like its end does.
   while (!in.OnlyBlanksRemain()) {

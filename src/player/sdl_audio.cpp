@@ -6,12 +6,12 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <limits>
 #include <vector>
 
 #include "formats/data_error.h"
+#include "formats/data_file.h"
+#include "formats/file_limits.h"
 #include "formats/sound_files.h"
 #include "player/quiet_stderr.h"
 
@@ -36,20 +36,12 @@ Mix_MusicType SoundtrackType(std::span<const std::uint8_t> Music) {
   return wave ? MUS_WAV : MUS_MP3;
 }
 
-// The whole sample file. The loading sequence has read and checked it
-// already; it is read again here because the platform is handed its name.
+// The whole sample file, within the same limit as the loading sequence,
+// which has read and checked it already; it is read again here because the
+// platform is handed its name.
 std::vector<std::uint8_t> ReadWave(const std::string& Path) {
-  std::ifstream File(Path, std::ios::binary | std::ios::ate);
-  const std::streamoff Size = File ? static_cast<std::streamoff>(File.tellg()) : -1;
-  if (Size < 0) throw DataError(Path, 0, "cannot read the file");
-  if (Size > std::numeric_limits<int>::max()) {
-    throw DataError(Path, 0, "the sound file is too large");
-  }
-  std::vector<std::uint8_t> Bytes(static_cast<std::size_t>(Size));
-  File.seekg(0);
-  if (!File.read(reinterpret_cast<char*>(Bytes.data()), Size)) {
-    throw DataError(Path, 0, "cannot read the file");
-  }
+  std::vector<std::uint8_t> Bytes;
+  ReadDataFile(Path, LoopSampleFileBytes, Bytes);
   return Bytes;
 }
 

@@ -3,22 +3,23 @@
 // missing or bad throws DataError naming it, and the rest of the sequence does
 // not run. Models, the sky and the camera paths must be complete and hold
 // something to draw; only the warp table keeps the zero-fill of numbers
-// missing at its end. The soundtrack is measured before a byte of it is
-// stored, and both sound files are checked for their structure.
+// missing at its end. Every file is read within its limit (file_limits.h),
+// so the soundtrack is measured before a byte of it is stored, and both
+// sound files are checked for their structure.
 #include "shell/loading.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <vector>
 
 #include "effects/filters.h"
 #include "engine/camera.h"
 #include "formats/data_error.h"
+#include "formats/data_file.h"
+#include "formats/file_limits.h"
 #include "formats/mesh_file.h"
 #include "formats/path_files.h"
 #include "formats/png_import.h"
@@ -53,7 +54,7 @@ constexpr float Scene3Stretch = 3.0f;
 constexpr float Scene1MeshScale = 0.5f;
 constexpr float SkyScale = 100.0f;
 
-std::string DataFile(const std::string& DataDir, const char* Name) {
+std::string DataPath(const std::string& DataDir, const char* Name) {
   return DataDir + "/" + Name;
 }
 
@@ -64,15 +65,11 @@ void LoadPicture(const std::string& FileName, std::span<Pixel> Target, int Width
   CopyFromStaging(Target, Width, Height, Pitch);
 }
 
-// The camera, weight and audio readers treat a missing file as zeros; here a
-// missing file is an error like any other.
-void RequireFile(const std::string& FileName) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(FileName, error)) {
-    throw DataError(FileName, 0, "no such file");
-  }
-  std::ifstream probe(FileName, std::ios::binary);
-  if (!probe) throw DataError(FileName, 0, "cannot open the file");
+// The weight reader treats a missing file as zeros; here a missing file is
+// an error like any other.
+void RequireFile(const std::string& FileName, std::uint64_t Limit) {
+  DataFile file;
+  file.OpenOrFail(FileName, Limit);
 }
 
 // Runs Read, a reader of the text file FileName, and refuses the file when it
@@ -118,7 +115,6 @@ void LoadModelMap(TriangleList& Model, const std::string& FileName) {
 }
 
 void LoadPath(CameraPath& Path, const std::string& FileName) {
-  RequireFile(FileName);
   ReadWholeFile(FileName, [&] { LoadCameraPath(Path, FileName); });
 }
 
@@ -146,37 +142,24 @@ void StretchScene3Model() {
 // Reads the whole soundtrack into MusicData; a file that does not fit is
 // refused before any byte is stored.
 void ReadSoundtrack(const std::string& FileName) {
-  RequireFile(FileName);
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(FileName, error);
-  if (error) throw DataError(FileName, 0, "cannot take the size of the soundtrack");
-  if (size > MusicCapacity) {
-    throw DataError(FileName, 0,
-                    "the soundtrack has " + std::to_string(size) + " bytes; at most " +
-                        std::to_string(MusicCapacity) + " fit");
-  }
-  std::ifstream in(FileName, std::ios::binary);
-  in.read(reinterpret_cast<char*>(MusicData.data()), static_cast<std::streamsize>(size));
-  if (!in || static_cast<std::uintmax_t>(in.gcount()) != size) {
-    throw DataError(FileName, 0, "cannot read the soundtrack");
-  }
-  MusicSize = static_cast<std::size_t>(size);
+  DataFile file;
+  file.OpenOrFail(FileName, SoundtrackFileBytes);
+  file.ReadAll(std::as_writable_bytes(std::span(MusicData)));
+  MusicSize = file.Size();
   CheckSoundtrack(std::span<const std::uint8_t>(MusicData.data(), MusicSize), FileName);
 }
 
 void CheckLoopSample(const std::string& FileName) {
-  RequireFile(FileName);
-  std::ifstream in(FileName, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  if (in.bad()) throw DataError(FileName, 0, "cannot read the sample");
+  std::vector<std::uint8_t> bytes;
+  ReadDataFile(FileName, LoopSampleFileBytes, bytes);
   CheckWave(bytes, FileName);
 }
 
 void SetUpAudio(const std::string& DataDir) {
-  const std::string loop = DataFile(DataDir, "loop.wav");
+  const std::string loop = DataPath(DataDir, "loop.wav");
   CheckLoopSample(loop);
   ActivePlatform().SetUpAudio(loop);
-  ReadSoundtrack(DataFile(DataDir, "kwer_murkel_theme.mp3"));
+  ReadSoundtrack(DataPath(DataDir, "kwer_murkel_theme.mp3"));
 }
 
 std::span<Pixel> Scene4Frame(int Index) {
@@ -204,7 +187,7 @@ void LoadAssets(const std::string& DataDir) {
   if (!std::filesystem::is_directory(DataDir, error)) {
     throw DataError(DataDir, 0, "no such data directory");
   }
-  auto file = [&DataDir](const char* Name) { return DataFile(DataDir, Name); };
+  auto file = [&DataDir](const char* Name) { return DataPath(DataDir, Name); };
   std::int32_t progress = FirstProgressCount - 1;
   auto showProgress = [&progress] { ShowLoadProgress(++progress); };
 
@@ -271,7 +254,7 @@ void LoadAssets(const std::string& DataDir) {
   showProgress();
   // Pairs missing at the end of the warp table read as pixel 0 twice, which
   // leaves those pixels as they are.
-  RequireFile(file("weight.dat"));
+  RequireFile(file("weight.dat"), WeightFileBytes);
   LoadWeights(file("weight.dat"));
   PrepareWarpTables();
   showProgress();

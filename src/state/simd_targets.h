@@ -15,12 +15,22 @@
 // The same targets for a stretch of code, such as a body written once for two
 // widths that each including file compiles under its own target:
 //   BROMMEL_BEGIN_AVX2_FMA ... BROMMEL_END_TARGET
+// clang has no target pragma; it attaches the attribute to every function
+// declared in the stretch instead.
 // clang-format off
+#if defined(__clang__)
+#define BROMMEL_BEGIN_AVX2_FMA _Pragma( \
+  "clang attribute push (__attribute__((target(\"avx2,fma\"))), apply_to = function)")
+#define BROMMEL_BEGIN_AVX512 _Pragma("clang attribute push (__attribute__((target( \
+  \"avx2,fma,avx512f,avx512vl,avx512dq,avx512bw\"))), apply_to = function)")
+#define BROMMEL_END_TARGET _Pragma("clang attribute pop")
+#else
 #define BROMMEL_BEGIN_AVX2_FMA _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,fma\")")
 #define BROMMEL_BEGIN_AVX512 _Pragma("GCC push_options") \
   _Pragma("GCC target(\"avx2,fma,avx512f,avx512vl,avx512dq,avx512bw\")")
-// clang-format on
 #define BROMMEL_END_TARGET _Pragma("GCC pop_options")
+#endif
+// clang-format on
 
 // For small helpers that must be inlined into their vector callers.
 #define BROMMEL_ALWAYS_INLINE __attribute__((always_inline))

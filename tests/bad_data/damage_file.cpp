@@ -14,16 +14,35 @@
 //             column wider than the staging image, a soundtrack padded
 //             with zeros to one byte more than the music buffer, a WAV
 //             whose data chunk claims far more bytes than it holds
+// and, for the hostile cases, which are made as an attacker who controls the
+// data directory would make them:
+//   fifo      a FIFO with no writer
+//   device    a symbolic link to /dev/zero
+//   directory an empty directory
+//   huge      the file followed by 2 GiB of zero bytes, as a sparse file
+//   longcount the first count (text files) written with leading zeros to
+//             one character more than the longest integer, or to 41
+//             characters for weight.dat's first pixel index
+//   longreal  the first real of the first record after the count (camera
+//             files) written with trailing zeros to 74 characters
+//   badcrc    a text chunk with a wrong CRC right after IHDR (PNG)
+//   critical  an unknown critical chunk right before IEND (PNG)
+//   oneframe  the first MPEG frame and one byte of the next (soundtrack)
 // Exit code 0 when written, 2 for a wrong command line, 1 otherwise.
+#include <sys/stat.h>
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "formats/file_limits.h"
 #include "formats/png_export.h"
 #include "state/camera_path.h"
 #include "state/frame.h"
@@ -35,10 +54,6 @@
 namespace {
 
 using Bytes = std::string;
-
-// Capacities the readers hold to that state/ does not publish.
-constexpr int MapPairCapacity = 20000;      // texture-coordinate pairs of one .map file
-constexpr int BlockVertexCapacity = 13000;  // vertices of one .object block
 
 // PNG layout: 8-byte signature, then the IHDR chunk (length, type, data);
 // the width is the first field of its data, big-endian.
@@ -95,8 +110,8 @@ Bytes ReplaceFirstToken(const Bytes& Data, int Line, const std::string& Token) {
 int BeyondCapacity(const std::string& Name) {
   if (EndsWith(Name, ".mesh")) return brommel::MaxMeshVertices + 1;
   if (EndsWith(Name, ".raw")) return brommel::MaxTriangles + 1;
-  if (EndsWith(Name, ".map")) return MapPairCapacity + 1;
-  if (EndsWith(Name, ".object")) return BlockVertexCapacity + 1;
+  if (EndsWith(Name, ".map")) return brommel::MaxMapPairs + 1;
+  if (EndsWith(Name, ".object")) return brommel::MaxBlockVertices + 1;
   if (EndsWith(Name, ".camera")) return brommel::MaxCameraKeys + 1;
   if (EndsWith(Name, "weight.dat")) return brommel::WarpTableSize;  // one past the last pixel
   throw std::runtime_error("no count to overflow in " + Name);
@@ -114,7 +129,73 @@ void WriteWidePng(const std::string& Target) {
   brommel::SavePng(Target, pixels, Width, Height, Width);
 }
 
+// Zero bytes added after a file by "huge": far beyond every limit.
+constexpr std::uintmax_t HugeTail = std::uintmax_t{1} << 31;
+// weight.dat's first index in the case: 41 characters.
+constexpr std::size_t LongWeightIndex = 41;
+constexpr std::size_t LongReal = 74;
+
+// The first token of line Line.
+std::string FirstToken(const Bytes& Data, int Line) {
+  std::size_t start = LineStart(Data, Line);
+  while (start < Data.size() && (Data[start] == ' ' || Data[start] == '\t')) ++start;
+  std::size_t end = start;
+  while (end < Data.size() && static_cast<unsigned char>(Data[end]) > ' ') ++end;
+  return Data.substr(start, end - start);
+}
+
+// Token with leading zeros (after its sign) up to Length characters: the same
+// integer, written too long.
+std::string PadLeft(const std::string& Token, std::size_t Length) {
+  const std::size_t sign = !Token.empty() && (Token[0] == '-' || Token[0] == '+') ? 1 : 0;
+  if (Token.size() >= Length) return Token;
+  return Token.substr(0, sign) + std::string(Length - Token.size(), '0') + Token.substr(sign);
+}
+
+// A chunk of Type and Data whose CRC is right, or off by one.
+Bytes PngChunk(const std::string& Type, const std::string& Data, bool RightCrc) {
+  const Bytes typeAndData = Type + Data;
+  auto crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(typeAndData.data()), typeAndData.size()));
+  if (!RightCrc) crc ^= 1;
+  Bytes chunk(4, '\0');
+  for (int i = 0; i < 4; ++i) chunk[i] = static_cast<char>(Data.size() >> (24 - 8 * i));
+  chunk += typeAndData;
+  for (int i = 0; i < 4; ++i) chunk += static_cast<char>(crc >> (24 - 8 * i));
+  return chunk;
+}
+
+// The length of the MPEG-1 layer III frame at the start of Data.
+std::size_t FirstMp3FrameLength(const Bytes& Data) {
+  constexpr int Rates[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+  constexpr int SampleRates[] = {44100, 48000, 32000};
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(Data.at(i)); };
+  const int rate = b(2) >> 4;
+  const int sampleRate = (b(2) >> 2) & 3;
+  if (b(0) != 0xFF || (b(1) & 0xFE) != 0xFA || rate == 0 || rate == 15 || sampleRate == 3) {
+    throw std::runtime_error("the soundtrack does not start with an MPEG-1 layer III frame");
+  }
+  return 144 * Rates[rate] * 1000 / SampleRates[sampleRate] + ((b(2) >> 1) & 1);
+}
+
+// The kinds of file that are not a regular file with data in it.
+void MakeHostile(const std::string& Class, const std::string& Source, const std::string& Target) {
+  if (Class == "fifo") {
+    if (mkfifo(Target.c_str(), 0600) != 0) throw std::runtime_error("cannot make a FIFO");
+  } else if (Class == "device") {
+    std::filesystem::create_symlink("/dev/zero", Target);
+  } else if (Class == "directory") {
+    std::filesystem::create_directory(Target);
+  } else {  // huge
+    std::filesystem::copy_file(Source, Target);
+    std::filesystem::resize_file(Target, std::filesystem::file_size(Source) + HugeTail);
+  }
+}
+
 void Damage(const std::string& Class, const std::string& Source, const std::string& Target) {
+  if (Class == "fifo" || Class == "device" || Class == "directory" || Class == "huge") {
+    return MakeHostile(Class, Source, Target);
+  }
   const bool png = EndsWith(Source, ".png");
   const bool mp3 = EndsWith(Source, ".mp3");
   const bool wav = EndsWith(Source, ".wav");
@@ -143,6 +224,27 @@ void Damage(const std::string& Class, const std::string& Source, const std::stri
     } else {
       data = ReplaceFirstToken(data, CountLine(Source), std::to_string(BeyondCapacity(Source)));
     }
+  } else if (Class == "longcount") {
+    const int line = CountLine(Source);
+    const std::size_t length =
+        EndsWith(Source, "weight.dat") ? LongWeightIndex : brommel::MaxIntegerLength + 1;
+    data = ReplaceFirstToken(data, line, PadLeft(FirstToken(data, line), length));
+  } else if (Class == "longreal") {
+    std::string real = FirstToken(data, 1);
+    if (real.find('.') == std::string::npos) real += '.';
+    data = ReplaceFirstToken(data, 1, real + std::string(LongReal - real.size(), '0'));
+  } else if (Class == "badcrc" || Class == "critical") {
+    constexpr std::size_t AfterHeader = 8 + 25;
+    constexpr std::size_t EndChunkBytes = 12;
+    if (!png || data.size() < AfterHeader + EndChunkBytes) throw std::runtime_error("not a PNG");
+    if (Class == "badcrc") {
+      data.insert(AfterHeader, PngChunk("tEXt", std::string("Comment\0damaged", 15), false));
+    } else {
+      data.insert(data.size() - EndChunkBytes, PngChunk("QUUX", "unknown", true));
+    }
+  } else if (Class == "oneframe") {
+    if (!mp3) throw std::runtime_error("not the soundtrack");
+    data.resize(FirstMp3FrameLength(data) + 1);
   } else {
     throw std::invalid_argument("unknown damage class '" + Class + "'");
   }
@@ -153,7 +255,9 @@ void Damage(const std::string& Class, const std::string& Source, const std::stri
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: bad_data_damage empty|half|header|capacity SOURCE TARGET\n");
+    std::fprintf(stderr,
+                 "usage: bad_data_damage empty|half|header|capacity|fifo|device|directory|huge|"
+                 "longcount|longreal|badcrc|critical|oneframe SOURCE TARGET\n");
     return 2;
   }
   try {

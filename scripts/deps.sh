@@ -30,6 +30,11 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11
 # tests (scripts/sanitize.sh) and the reader fuzz targets (scripts/fuzz.sh).
 CLANG_PACKAGES=(clang libclang-rt-14-dev)
 FUZZ_PACKAGES=("${CLANG_PACKAGES[@]}")
+# What the WebAssembly build needs (scripts/web.sh): Debian's emscripten, the
+# parser its JavaScript optimiser loads, node to run the result, and
+# dpkg-source to unpack the Debian sources of libpng and zlib it builds them
+# from (the -dev packages tell it which versions).
+WEB_PACKAGES=(emscripten node-acorn nodejs cmake dpkg-dev libpng-dev zlib1g-dev)
 # What the web page's tests need: Debian's Chromium, driven headless by
 # puppeteer-core from the npm registry (scripts/web-test.sh).
 WEB_TEST_PACKAGES=(chromium nodejs)

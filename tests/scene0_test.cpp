@@ -14,6 +14,7 @@
 
 #include "state/frame.h"
 #include "state/pictures.h"
+#include "support/extended_bits.h"
 #include "support/simd_levels.h"
 
 namespace brommel {
@@ -139,8 +140,8 @@ TEST_F(Scene0Test, WarpedCopyMatchesTheReferenceWarp) {
       for (int x = 12; x <= 499; ++x) {
         const long double ax = x * (10 * pi) / 512 + y * (4 * pi) / 384 + t / 1700.0L;
         const long double ay = y * (6 * pi) / 384 + x * (8 * pi) / 512 + t / 1200.0L;
-        const int sx = DisplacedCoordinateReference(ax, x);
-        const int sy = DisplacedCoordinateReference(ay, y);
+        const int sx = DisplacedCoordinateReference(testing::AsExtended(ax), x);
+        const int sy = DisplacedCoordinateReference(testing::AsExtended(ay), y);
         ASSERT_EQ(FramePixel(x, y), static_cast<Pixel>(sy * ScreenWidth + sx + 1))
             << "T " << t << " at (" << x << ", " << y << ")";
       }

@@ -16,6 +16,7 @@
 #include "state/particles.h"
 #include "state/pictures.h"
 #include "state/run_state.h"
+#include "support/extended_bits.h"
 #include "support/simd_levels.h"
 
 namespace brommel {
@@ -209,7 +210,8 @@ TEST(Scene5, FastSwayColumnMatchesTheReference) {
     const long double angle = i % 4 == 0 ? far(random) : scene(random);
     const double a = amplitude(random);
     const std::int32_t b = i % 100 == 0 ? static_cast<std::int32_t>(random()) : base(random);
-    ASSERT_EQ(SwayColumn(angle, a, b), SwayColumnReference(angle, a, b))
+    ASSERT_EQ(SwayColumn(testing::AsExtended(angle), a, b),
+              SwayColumnReference(testing::AsExtended(angle), a, b))
         << std::hexfloat << "angle " << angle << " amplitude " << a << " base " << b;
   }
   for (int i = 0; i < 4000; ++i) {
@@ -221,7 +223,8 @@ TEST(Scene5, FastSwayColumnMatchesTheReference) {
     const long double a0 = std::asin(ratio) + 2 * std::numbers::pi_v<long double> * (random() % 50);
     for (int step = -3; step <= 3; ++step) {
       const long double angle = a0 + step * 1e-17L * (1 + a0);
-      ASSERT_EQ(SwayColumn(angle, a, b), SwayColumnReference(angle, a, b))
+      ASSERT_EQ(SwayColumn(testing::AsExtended(angle), a, b),
+                SwayColumnReference(testing::AsExtended(angle), a, b))
           << std::hexfloat << "angle " << angle << " amplitude " << a << " base " << b;
     }
   }

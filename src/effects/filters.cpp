@@ -348,8 +348,10 @@ void RunWarpPlanSse2(const WarpPlan& Plan, std::uint32_t Amount) {
   }
 }
 
+// The AVX2 forms at the AVX2 level and above, in builds that have them (the
+// callers test WideSimdBuilt first, so other builds need no AVX2 file).
 bool UseAvx2() {
-  return SimdAtLeast(SimdLevel::Avx2);
+  return WideSimdBuilt && SimdAtLeast(SimdLevel::Avx2);
 }
 
 // One picture row added onto one frame row of the same length, four pixels
@@ -395,30 +397,37 @@ void FillFrame(std::uint32_t Colour) {
 }
 
 void FadeFrame(std::uint8_t Level) {
-  if (UseAvx2()) return avx2::FadeFrame(Level);
+  if constexpr (WideSimdBuilt) {
+    if (UseAvx2()) return avx2::FadeFrame(Level);
+  }
   FadeFrameSse2(Level);
 }
 
 void BrightenFrame(std::uint32_t Colour) {
-  if (UseAvx2()) {
-    avx2::BrightenFrame(Colour);
-  } else {
-    BrightenFrameSse2(Colour);
+  if constexpr (WideSimdBuilt) {
+    if (UseAvx2()) return avx2::BrightenFrame(Colour);
   }
+  BrightenFrameSse2(Colour);
 }
 
 void SmearRight(std::uint8_t Amount) {
-  if (UseAvx2()) return avx2::SmearRight(Amount);
+  if constexpr (WideSimdBuilt) {
+    if (UseAvx2()) return avx2::SmearRight(Amount);
+  }
   SmearRightSse2(Amount);
 }
 
 void SmearBoth(std::uint8_t Amount) {
-  if (UseAvx2()) return avx2::SmearBoth(Amount);
+  if constexpr (WideSimdBuilt) {
+    if (UseAvx2()) return avx2::SmearBoth(Amount);
+  }
   SmearBothSse2(Amount);
 }
 
 void SoftenFrame() {
-  if (UseAvx2()) return avx2::SoftenFrame();
+  if constexpr (WideSimdBuilt) {
+    if (UseAvx2()) return avx2::SoftenFrame();
+  }
   SoftenFrameSse2();
 }
 
@@ -431,7 +440,8 @@ void WarpBlend(std::int32_t Amount) {
     // Tables changed since the plan was made (never after loading).
     reference::WarpBlend(Amount);
   } else if (UseAvx2()) {
-    avx2::RunWarpPlan(CurrentWarpPlan(), static_cast<std::uint32_t>(Amount));
+    if constexpr (WideSimdBuilt)
+      avx2::RunWarpPlan(CurrentWarpPlan(), static_cast<std::uint32_t>(Amount));
   } else {
     RunWarpPlanSse2(CurrentWarpPlan(), static_cast<std::uint32_t>(Amount));
   }
@@ -446,7 +456,7 @@ void AddPicture(std::span<const Pixel> Picture, int Width, int Height, int Pitch
     const auto target =
         std::span<Pixel>(FrameBuffer).subspan((Top + y) * ScreenWidth + Left, Width);
     if (wide) {
-      avx2::AddPictureRow(target, source);
+      if constexpr (WideSimdBuilt) avx2::AddPictureRow(target, source);
     } else {
       AddPictureRowSse2(target, source);
     }
@@ -454,11 +464,10 @@ void AddPicture(std::span<const Pixel> Picture, int Width, int Height, int Pitch
 }
 
 void SubtractThenAddPictures(const FramePixels& Cut, const FramePixels& Added) {
-  if (UseAvx2()) {
-    avx2::SubtractThenAddPictures(Cut, Added);
-  } else {
-    SubtractThenAddSse2(Cut, Added);
+  if constexpr (WideSimdBuilt) {
+    if (UseAvx2()) return avx2::SubtractThenAddPictures(Cut, Added);
   }
+  SubtractThenAddSse2(Cut, Added);
 }
 
 void InvertFrame() {

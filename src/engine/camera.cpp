@@ -24,10 +24,10 @@ using formulas::Extended;
 using Matrix3 = std::array<std::array<float, 3>, 3>;
 
 float RoundedCos(float Angle) {
-  return static_cast<float>(cosl(Angle));
+  return static_cast<float>(Cos(static_cast<Extended>(Angle)));
 }
 float RoundedSin(float Angle) {
-  return static_cast<float>(sinl(Angle));
+  return static_cast<float>(Sin(static_cast<Extended>(Angle)));
 }
 
 // A·B with every entry summed over k = 0, 1, 2 from 0, the running sum rounded

@@ -2,7 +2,8 @@
 // levels. Every set gives the same results; the Avx512 set differs from the
 // Avx2 one in its transform (512-bit lanes), its screening (the same code
 // compiled with 32 vector registers) and its drawer of the model's held rows
-// (sixteen columns at a time).
+// (sixteen columns at a time). Builds without the wide forms (other
+// processors than x86-64) have the portable set at every level.
 #include "engine/engine_kernels.h"
 
 namespace brommel::kernels {
@@ -12,15 +13,25 @@ constexpr KernelTable PortableKernels = {
     TransformModelPortable, TransformSkyPortable, ScreenModelPortable,
     ScreenSkyPortable,      FillSkyPortable,      FinishSkyPortable,
     WalkSkyPortable,        FillModelPortable,    FinishModelPortable};
-constexpr KernelTable Avx2Kernels = {TransformModelAvx2, TransformSkyAvx2, ScreenModelAvx2,
-                                     ScreenSkyAvx2,      FillSkyAvx2,      FinishSkyAvx2,
-                                     WalkSkyAvx2,        FillModelAvx2,    FinishModelAvx2};
-constexpr KernelTable Avx512Kernels = {TransformModelAvx512, TransformSkyAvx512, ScreenModelAvx512,
-                                       ScreenSkyAvx512,      FillSkyAvx2,        FinishSkyAvx2,
-                                       WalkSkyAvx2,          FillModelAvx512,    FinishModelAvx512};
+
+constexpr KernelTable KernelsOf(SimdLevel Level) {
+  if constexpr (WideSimdBuilt) {
+    if (Level == SimdLevel::Avx2) {
+      return {TransformModelAvx2, TransformSkyAvx2, ScreenModelAvx2, ScreenSkyAvx2,  FillSkyAvx2,
+              FinishSkyAvx2,      WalkSkyAvx2,      FillModelAvx2,   FinishModelAvx2};
+    }
+    if (Level == SimdLevel::Avx512) {
+      return {TransformModelAvx512, TransformSkyAvx512, ScreenModelAvx512,
+              ScreenSkyAvx512,      FillSkyAvx2,        FinishSkyAvx2,
+              WalkSkyAvx2,          FillModelAvx512,    FinishModelAvx512};
+    }
+  }
+  return PortableKernels;
+}
 
 }  // namespace
 
-const KernelTable KernelSets[SimdLevelCount] = {PortableKernels, Avx2Kernels, Avx512Kernels};
+const KernelTable KernelSets[SimdLevelCount] = {
+    KernelsOf(SimdLevel::Sse2), KernelsOf(SimdLevel::Avx2), KernelsOf(SimdLevel::Avx512)};
 
 }  // namespace brommel::kernels

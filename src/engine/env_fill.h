@@ -54,7 +54,7 @@ inline std::int32_t MapColumn(float H) {
   Extended steps = MapColumnSteps * static_cast<Extended>(H) / Pi;
   if (!(steps >= 0)) steps = 0;
   if (steps > MapColumnSteps) steps = MapColumnSteps;
-  return static_cast<std::int32_t>(std::llrint(steps)) + 1;
+  return static_cast<std::int32_t>(RoundToInt64(steps)) + 1;
 }
 
 // Map row v = 766 - nearest(765 V / pi), clamped like MapColumn (NaN reads row 766).
@@ -62,7 +62,7 @@ inline std::int32_t MapRow(float V) {
   Extended steps = MapRowSteps * static_cast<Extended>(V) / Pi;
   if (!(steps >= 0)) steps = 0;
   if (steps > MapRowSteps) steps = MapRowSteps;
-  return MapRowBottom - static_cast<std::int32_t>(std::llrint(steps));
+  return MapRowBottom - static_cast<std::int32_t>(RoundToInt64(steps));
 }
 
 // The value an edge carries at row Row, from corner From (at row FromRow)

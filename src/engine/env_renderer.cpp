@@ -45,8 +45,8 @@ namespace {
 using namespace env;
 
 // The edge values of a triangle's long edge and of its short edges, row by
-// row, as the AVX2 edge walk leaves them.
-EdgeRows LongEdgeRows, ShortEdgeRows;
+// row, as the AVX2 edge walk leaves them (unused in builds without it).
+[[maybe_unused]] EdgeRows LongEdgeRows, ShortEdgeRows;
 
 constexpr float CosineLengthFloor = 0.00001f;  // keeps a zero-length vector from dividing by 0
 constexpr float HalfPi = 1.5707964f;           // pi/2 as a 32-bit float
@@ -58,9 +58,9 @@ constexpr int LastScreenRow = ScreenHeight - 1;
 // Nearest integer, ties to even, kept to its low 32 bits. Values that have no
 // 64-bit integer (NaN, infinities, beyond 2^62) give the lowest 32-bit value.
 std::int32_t NearestWrapped(Extended Value) {
-  constexpr Extended Limit = 4611686018427387904.0L;  // 2^62
-  if (!(std::fabs(Value) < Limit)) return std::numeric_limits<std::int32_t>::min();
-  return Wrap(std::llrint(Value));
+  constexpr Extended Limit = std::int64_t{1} << 62;  // exact in both types
+  if (!(Abs(Value) < Limit)) return std::numeric_limits<std::int32_t>::min();
+  return Wrap(RoundToInt64(Value));
 }
 
 // Running sum of three products, rounded to a float after every product.
@@ -112,7 +112,7 @@ std::array<bool, MaxMeshVertices> VertexInFront;
 
 // AVX2 spans and edge rows at the AVX2 level and above.
 bool UseWideSpans() {
-  return SimdAtLeast(SimdLevel::Avx2);
+  return WideSimdBuilt && SimdAtLeast(SimdLevel::Avx2);
 }
 
 using AngleRule = float (*)(float);
@@ -136,7 +136,7 @@ EnvCorner ProjectVertex(const MeshVector& P, const MeshVector& N, Extended Dista
   const Extended z = static_cast<Extended>(P.Z) + Distance;
   corner.X = WrapAdd(NearestWrapped(Distance * static_cast<Extended>(P.X) / z), ScreenCentreX);
   corner.Y = WrapAdd(NearestWrapped(Distance * static_cast<Extended>(P.Y) / z), ScreenCentreY);
-  corner.Depth = RoundToFloat(1.0L / z);
+  corner.Depth = RoundToFloat(1 / z);
   return corner;
 }
 
@@ -249,12 +249,12 @@ void SetObjectMatrix(float AngleX, float AngleY, float AngleZ, float ScaleX, flo
   ObjectMatrix[3][1] = ScaleY;
   ObjectMatrix[3][2] = ScaleZ;
 
-  const float cz = RoundToFloat(std::cos(static_cast<Extended>(AngleZ)));
-  const float sz = RoundToFloat(std::sin(static_cast<Extended>(AngleZ)));
-  const float cx = RoundToFloat(std::cos(static_cast<Extended>(AngleX)));
-  const float sx = RoundToFloat(std::sin(static_cast<Extended>(AngleX)));
-  const float cy = RoundToFloat(std::cos(static_cast<Extended>(AngleY)));
-  const float sy = RoundToFloat(std::sin(static_cast<Extended>(AngleY)));
+  const float cz = RoundToFloat(Cos(static_cast<Extended>(AngleZ)));
+  const float sz = RoundToFloat(Sin(static_cast<Extended>(AngleZ)));
+  const float cx = RoundToFloat(Cos(static_cast<Extended>(AngleX)));
+  const float sx = RoundToFloat(Sin(static_cast<Extended>(AngleX)));
+  const float cy = RoundToFloat(Cos(static_cast<Extended>(AngleY)));
+  const float sy = RoundToFloat(Sin(static_cast<Extended>(AngleY)));
   const float rz[3][3] = {{cz, sz, 0.0f}, {-sz, cz, 0.0f}, {0.0f, 0.0f, 1.0f}};
   const float rx[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, cx, sx}, {0.0f, -sx, cx}};
   const float ry[3][3] = {{cy, 0.0f, sy}, {0.0f, 1.0f, 0.0f}, {-sy, 0.0f, cy}};
@@ -292,7 +292,7 @@ float VectorCosine(const EnvVector& P, const EnvVector& Q) {
   const Extended p1 = P.X, p2 = P.Y, p3 = P.Z;
   const Extended q1 = Q.X, q2 = Q.Y, q3 = Q.Z;
   float length =
-      RoundToFloat(std::sqrt(q1 * q1 + q2 * q2 + q3 * q3) * std::sqrt(p1 * p1 + p2 * p2 + p3 * p3));
+      RoundToFloat(Sqrt(q1 * q1 + q2 * q2 + q3 * q3) * Sqrt(p1 * p1 + p2 * p2 + p3 * p3));
   if (length < CosineLengthFloor) length = CosineLengthFloor;
   return RoundToFloat((p1 * q1 + p2 * q2 + p3 * q3) / length);
 }
@@ -301,7 +301,7 @@ float AngleFromCosineReference(float C) {
   if (C < 0.0f) return RoundToFloat(Pi - AngleFromCosineReference(-C));
   if (C == 0.0f) return HalfPi;
   const Extended c = C;
-  return RoundToFloat(std::atan(std::sqrt((1.0L - c * c) / c)));
+  return RoundToFloat(Atan(Sqrt((1 - c * c) / c)));
 }
 
 float AngleFromCosine(float C) {
@@ -420,22 +420,24 @@ void FillEnvTriangle(EnvCorner V1, EnvCorner V2, EnvCorner V3) {
   const std::int32_t firstRow = std::max<std::int32_t>(V1.Y, 0);
   const std::int32_t lastRow = std::min<std::int32_t>(V3.Y, LastScreenRow);
   if (firstRow > lastRow) return;
-  if (UseWideSpans()) {
-    // Rows up to V2.Y take the upper edge, the rest the lower one.
-    const std::int32_t lastUpper = std::min(V2.Y, lastRow);
-    WalkEdgeRowsAvx2(longEdge, firstRow, lastRow, LongEdgeRows);
-    if (firstRow <= lastUpper) WalkEdgeRowsAvx2(upperEdge, firstRow, lastUpper, ShortEdgeRows);
-    const std::int32_t firstLower = std::max(lastUpper + 1, firstRow);
-    if (firstLower <= lastRow) WalkEdgeRowsAvx2(lowerEdge, firstLower, lastRow, ShortEdgeRows);
-    for (std::int32_t i = firstRow; i <= lastRow; ++i) {
-      const EdgeRows* left = &LongEdgeRows;
-      const EdgeRows* right = &ShortEdgeRows;
-      if (right->X[i] < left->X[i]) std::swap(left, right);
-      if (!SpanVisible(left->X[i], right->X[i])) continue;
-      DrawEnvSpan(i, left->X[i], left->Depth[i], left->U[i], left->V[i], right->X[i],
-                  right->Depth[i], right->U[i], right->V[i]);
+  if constexpr (WideSimdBuilt) {
+    if (UseWideSpans()) {
+      // Rows up to V2.Y take the upper edge, the rest the lower one.
+      const std::int32_t lastUpper = std::min(V2.Y, lastRow);
+      WalkEdgeRowsAvx2(longEdge, firstRow, lastRow, LongEdgeRows);
+      if (firstRow <= lastUpper) WalkEdgeRowsAvx2(upperEdge, firstRow, lastUpper, ShortEdgeRows);
+      const std::int32_t firstLower = std::max(lastUpper + 1, firstRow);
+      if (firstLower <= lastRow) WalkEdgeRowsAvx2(lowerEdge, firstLower, lastRow, ShortEdgeRows);
+      for (std::int32_t i = firstRow; i <= lastRow; ++i) {
+        const EdgeRows* left = &LongEdgeRows;
+        const EdgeRows* right = &ShortEdgeRows;
+        if (right->X[i] < left->X[i]) std::swap(left, right);
+        if (!SpanVisible(left->X[i], right->X[i])) continue;
+        DrawEnvSpan(i, left->X[i], left->Depth[i], left->U[i], left->V[i], right->X[i],
+                    right->Depth[i], right->U[i], right->V[i]);
+      }
+      return;
     }
-    return;
   }
   for (std::int32_t i = firstRow; i <= lastRow; ++i) {
     const EnvEdge& shortEdge = i <= V2.Y ? upperEdge : lowerEdge;
@@ -590,15 +592,17 @@ void DrawEnvSpan(std::int32_t Y, std::int32_t XA, float DepthA, std::int32_t UA,
   const IntegerRamp u = MakeIntegerRamp(UA, UB, width);
   const IntegerRamp v = MakeIntegerRamp(VA, VB, width);
   const std::int32_t first = Y * ScreenWidth + XA;
-  if (UseWideSpans()) {
-    if (Deferred) {
-      PendingTop = std::min(PendingTop, Y);
-      PendingBottom = std::max(PendingBottom, Y);
-      PendingLeft = std::min(PendingLeft, XA);
-      PendingRight = std::max(PendingRight, XB);
+  if constexpr (WideSimdBuilt) {
+    if (UseWideSpans()) {
+      if (Deferred) {
+        PendingTop = std::min(PendingTop, Y);
+        PendingBottom = std::max(PendingBottom, Y);
+        PendingLeft = std::min(PendingLeft, XA);
+        PendingRight = std::max(PendingRight, XB);
+      }
+      DrawSpanAvx2(first, width, depth, u, v);
+      return;
     }
-    DrawSpanAvx2(first, width, depth, u, v);
-    return;
   }
   const std::int32_t pixels = width + 1;
   const SpanGroups groups(first, depth, u, v);
@@ -634,7 +638,7 @@ bool BeginPendingMapReads() {
 
 void EndPendingMapReads() {
   Deferred = false;
-  ResolvePendingMapReadsAvx2();
+  if constexpr (WideSimdBuilt) ResolvePendingMapReadsAvx2();
 }
 
 // A pixel written at once drops any read still pending for it.

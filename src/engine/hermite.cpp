@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 
+#include "state/extended.h"
+
 namespace brommel {
 namespace {
 
@@ -29,17 +31,17 @@ const CameraKey& KeyAt(const CameraPath& Path, std::int64_t Index) {
 }
 
 float RoundedDifference(float A, float B) {
-  return static_cast<float>(static_cast<long double>(A) - B);
+  return static_cast<float>(static_cast<Extended>(A) - B);
 }
 
 }  // namespace
 
 float Hermite(float P0, float P1, float T0, float T1, float t) {
-  const long double T = t;
-  const long double H00 = ((2 * T) * T) * T - (3 * T) * T + 1;
-  const long double H10 = (T * T) * T - (2 * T) * T + T;
-  const long double H01 = -(((2 * T) * T) * T) + (3 * T) * T;
-  const long double H11 = (T * T) * T - T * T;
+  const Extended T = t;
+  const Extended H00 = ((2 * T) * T) * T - (3 * T) * T + 1;
+  const Extended H10 = (T * T) * T - (2 * T) * T + T;
+  const Extended H01 = -(((2 * T) * T) * T) + (3 * T) * T;
+  const Extended H11 = (T * T) * T - T * T;
   return static_cast<float>(P0 * H00 + T0 * H10 + P1 * H01 + T1 * H11);
 }
 
@@ -48,7 +50,7 @@ CameraKey SampleCameraPath(const CameraPath& Path, std::int32_t Tau) {
   const std::int32_t SegmentLength = PathDuration / (Count - 1);
   const std::int32_t Index = Tau / SegmentLength;
   const std::int32_t Remainder = Tau - Index * SegmentLength;
-  const float T = static_cast<float>(static_cast<long double>(Remainder) / SegmentLength);
+  const float T = static_cast<float>(static_cast<Extended>(Remainder) / SegmentLength);
 
   const CameraKey& K0 = KeyAt(Path, Index);
   const CameraKey& K1 = KeyAt(Path, std::int64_t{Index} + 1);

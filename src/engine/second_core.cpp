@@ -3,7 +3,6 @@
 // between jobs. Waits spin briefly first, as a frame's jobs are short.
 #include "engine/second_core.h"
 
-#include <immintrin.h>
 #include <sched.h>
 
 #include <atomic>
@@ -19,6 +18,13 @@ enum State : int { Idle, Posted, Done, Quit };
 // Spins for up to this many pauses before sleeping: about ten microseconds,
 // long against a job hand-over and short against a frame.
 constexpr int SpinPauses = 4000;
+
+// The processor's hint that a loop spins (x86's PAUSE; elsewhere nothing).
+inline void PauseInSpin() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 class Worker {
  public:
@@ -46,7 +52,7 @@ class Worker {
   int WaitFor(Condition Stop) {
     int Now = Slot.load(std::memory_order_acquire);
     for (int i = 0; i < SpinPauses && !Stop(Now); ++i) {
-      _mm_pause();
+      PauseInSpin();
       Now = Slot.load(std::memory_order_acquire);
     }
     while (!Stop(Now)) {

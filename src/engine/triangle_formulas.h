@@ -22,7 +22,7 @@ using brommel::Extended;
 
 // The focal factor is the screen diagonal over 3: sqrt(512^2 + 384^2) / 3 =
 // 640 / 3, kept in extended precision.
-constexpr Extended FocalFactor = 640.0L / 3.0L;
+constexpr Extended FocalFactor = Extended(640) / 3;
 // The focal factor rounded to a double, for the fast paths' estimates (their
 // bounds allow for this rounding).
 constexpr double FocalFactorEstimate = 640.0 / 3.0;
@@ -43,7 +43,7 @@ inline std::int32_t RoundSaturated(Extended Value) {
   constexpr std::int32_t High = std::numeric_limits<std::int32_t>::max();
   if (!(Value >= Low)) return Low;
   if (!(Value <= High)) return High;
-  return static_cast<std::int32_t>(llrintl(Value));
+  return static_cast<std::int32_t>(RoundToInt64(Value));
 }
 
 // Sorts the corners by row with three compare-and-swap steps (corners on one
@@ -85,7 +85,7 @@ inline float FacingDeterminant(float X1, float Y1, float Z1, float X2, float Y2,
 }
 
 inline float InverseDepth(float Z) {
-  return Rounded(1.0L / Z);
+  return Rounded(Extended(1) / Z);
 }
 
 // Texel coordinate over depth of one model corner, U * W.

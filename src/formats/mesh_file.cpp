@@ -5,6 +5,7 @@
 
 #include "formats/file_limits.h"
 #include "formats/text_reader.h"
+#include "state/extended.h"
 
 namespace brommel {
 
@@ -21,11 +22,11 @@ MeshVector ReadVector(TextInput& In) {
 }
 
 // The product is formed in extended precision and rounded once to a double.
-double ScaleComponent(double Value, long double Factor) {
-  return static_cast<double>(static_cast<long double>(Value) * Factor);
+double ScaleComponent(double Value, Extended Factor) {
+  return static_cast<double>(static_cast<Extended>(Value) * Factor);
 }
 
-MeshVector ScaleVector(const MeshVector& V, long double Factor) {
+MeshVector ScaleVector(const MeshVector& V, Extended Factor) {
   return {ScaleComponent(V.X, Factor), ScaleComponent(V.Y, Factor), ScaleComponent(V.Z, Factor)};
 }
 
@@ -54,7 +55,7 @@ void LoadMesh(Mesh& Target, const std::string& FileName, float Scale) {
   }
   Target.LastFace = faceCount - 1;
 
-  for (int i = 0; i < vertexCount; ++i) Target.Normals[i] = ScaleVector(ReadVector(in), 1000.0L);
+  for (int i = 0; i < vertexCount; ++i) Target.Normals[i] = ScaleVector(ReadVector(in), 1000);
 }
 
 }  // namespace brommel

@@ -17,6 +17,7 @@
 #include "formats/data_error.h"
 #include "formats/data_file.h"
 #include "formats/file_limits.h"
+#include "state/extended.h"
 
 namespace brommel {
 
@@ -288,8 +289,8 @@ float TextInput::ReadFloatViaExtended() {
   if (token.empty()) return 0;
   Decimal decimal;
   if (!ParseDecimal(token, decimal)) FailToken(token, "a number");
-  const std::string text(token);
-  const long double extended = strtold_l(text.c_str(), nullptr, CLocale());
+  Extended extended = 0;
+  ParseExtended(token, extended);
   const float value = static_cast<float>(extended);
   if (std::isinf(value)) Fail(TokenLine, ShowToken(token) + " is too large for a 32-bit float");
   return value;

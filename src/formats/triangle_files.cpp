@@ -8,6 +8,7 @@
 
 #include "formats/file_limits.h"
 #include "formats/text_reader.h"
+#include "state/extended.h"
 
 namespace brommel {
 
@@ -51,12 +52,12 @@ void ReadMapCorner(TextInput& In, int PairCount, float& U, float& V) {
 }
 
 // The product is formed in extended precision and rounded once to a float.
-float ScaleCoordinate(long double Scale, float Value) {
-  return static_cast<float>(Scale * static_cast<long double>(Value));
+float ScaleCoordinate(Extended Scale, float Value) {
+  return static_cast<float>(Scale * static_cast<Extended>(Value));
 }
 
 void StoreObjectCorner(float& X, float& Y, float& Z, float& U, float& V, const BlockVertex& Vertex,
-                       long double Scale) {
+                       Extended Scale) {
   StorePosition(X, Y, Z, ScaleCoordinate(Scale, Vertex.A), ScaleCoordinate(Scale, Vertex.B),
                 ScaleCoordinate(Scale, Vertex.C));
   U = Vertex.U;

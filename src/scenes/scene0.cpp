@@ -43,7 +43,7 @@ constexpr std::int32_t CaptionTop = ScreenHeight - Scene0HereHeight;  // 320
 constexpr std::int32_t LastUnfadedT = 4843;
 
 // The fast warp takes 8 sin(A) from tables by angle addition, in doubles.
-// Against 8 sinl(A) of the 80-bit angle its error stays below 2^-47 (table
+// Against 8 sin(A) of the 80-bit angle its error stays below 2^-47 (table
 // roundings 2^-54 each, four products and two sums in double, the 80-bit
 // sums of the angle terms within 2^-54 of their exact sum for angles below
 // 1024, and the 80-bit sine itself); so only values within 2^-32 of a
@@ -53,7 +53,7 @@ constexpr double BoundaryMargin = 0x1p-32;
 constexpr std::int32_t FastWarpTimeLimit = 1000000;
 
 std::int32_t Nearest(Extended Value) {
-  return static_cast<std::int32_t>(std::llrint(Value));
+  return static_cast<std::int32_t>(RoundToInt64(Value));
 }
 
 Pixel& FramePixel(std::int32_t X, std::int32_t Y) {
@@ -96,8 +96,8 @@ WarpColumnTable BuildColumnTable() {
   for (int i = 0; i < WarpColumns; ++i) {
     const Extended terms[Displacements] = {ColumnTermX(WarpLeft + i), ColumnTermY(WarpLeft + i)};
     for (int d = 0; d < Displacements; ++d) {
-      t.Sin8[d][i] = static_cast<double>(std::sin(terms[d])) * 8;
-      t.Cos8[d][i] = static_cast<double>(std::cos(terms[d])) * 8;
+      t.Sin8[d][i] = static_cast<double>(Sin(terms[d])) * 8;
+      t.Cos8[d][i] = static_cast<double>(Cos(terms[d])) * 8;
     }
   }
   return t;
@@ -108,8 +108,8 @@ WarpRowTable BuildRowTable() {
   for (int i = 0; i < WarpRows; ++i) {
     const Extended terms[Displacements] = {RowTermX(WarpTop + i), RowTermY(WarpTop + i)};
     for (int d = 0; d < Displacements; ++d) {
-      t.Sin[d][i] = std::sin(terms[d]);
-      t.Cos[d][i] = std::cos(terms[d]);
+      t.Sin[d][i] = Sin(terms[d]);
+      t.Cos[d][i] = Cos(terms[d]);
     }
   }
   return t;
@@ -122,8 +122,8 @@ void ComputeFrameRows(std::int32_t T, WarpFrameRows& Rows) {
   const WarpRowTable& table = RowTable;
   const Extended phases[Displacements] = {SlowPhase(T), FastPhase(T)};
   for (int d = 0; d < Displacements; ++d) {
-    const Extended sinPhase = std::sin(phases[d]);
-    const Extended cosPhase = std::cos(phases[d]);
+    const Extended sinPhase = Sin(phases[d]);
+    const Extended cosPhase = Cos(phases[d]);
     for (int i = 0; i < WarpRows; ++i) {
       const Extended s = table.Sin[d][i], c = table.Cos[d][i];
       Rows.Sin[d][i] = static_cast<double>(s * cosPhase + c * sinPhase);
@@ -312,7 +312,7 @@ void CopyCaption() {
 
 std::uint8_t FadeLevel(std::int32_t T) {
   const Extended angle = T * Pi / SceneLength;
-  return static_cast<std::uint8_t>(std::llabs(std::llrint(255 * std::sin(angle))));
+  return static_cast<std::uint8_t>(std::llabs(RoundToInt64(255 * Sin(angle))));
 }
 
 std::int32_t BarX(std::int32_t T) {
@@ -322,8 +322,8 @@ std::int32_t BarX(std::int32_t T) {
   return product / SceneLength % ScreenWidth;
 }
 
-std::int32_t DisplacedCoordinateReference(long double Angle, std::int32_t Base) {
-  return Nearest(WarpReach * std::sin(Angle) + Base);
+std::int32_t DisplacedCoordinateReference(Extended Angle, std::int32_t Base) {
+  return Nearest(WarpReach * Sin(Angle) + Base);
 }
 
 void CopyWarpedPictureReference(std::int32_t T) {
@@ -351,8 +351,8 @@ void CopyWarpedPictureGuarded(std::int32_t T, double Margin) {
   ComputeFrameRows(T, rows);
   std::array<std::int32_t, WarpColumns> sources;
   for (int y = WarpTop; y <= WarpBottom; ++y) {
-    if (SimdAtLeast(SimdLevel::Avx2)) {
-      WarpRowSourcesAvx2(y, T, Margin, rows, sources);
+    if (WideSimdBuilt && SimdAtLeast(SimdLevel::Avx2)) {
+      if constexpr (WideSimdBuilt) WarpRowSourcesAvx2(y, T, Margin, rows, sources);
     } else {
       WarpRowSources(y, T, Margin, rows, sources);
     }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "state/extended.h"
+
 namespace brommel {
 
 void RenderScene0(std::int32_t T);
@@ -17,7 +19,7 @@ std::uint8_t FadeLevel(std::int32_t T);  // |nearest(255 sin(pi T / 9687))|, low
 std::int32_t BarX(std::int32_t T);       // centre column of the light band
 // nearest(8 sin(Angle) + Base), halves to even, with the 80-bit sine: how
 // the warp rounds its source coordinates.
-std::int32_t DisplacedCoordinateReference(long double Angle, std::int32_t Base);
+std::int32_t DisplacedCoordinateReference(Extended Angle, std::int32_t Base);
 // Rows 102..281, columns 12..499 := Scene0Picture under the sine warp. The
 // fast form takes the sines from tables by angle addition and falls back on
 // the 80-bit sine for values near a rounding boundary; the reference

@@ -11,6 +11,7 @@
 #include "effects/pixel_ops.h"
 #include "engine/env_renderer.h"
 #include "state/engine_state.h"
+#include "state/extended.h"
 #include "state/frame.h"
 #include "state/mesh.h"
 #include "state/pictures.h"
@@ -29,7 +30,7 @@ constexpr std::uint8_t SmearAmount = 233;
 constexpr int LogoTop = 128;
 
 float TurnAngle(std::int32_t T, float Period) {
-  return static_cast<float>(static_cast<long double>(T) / Period);
+  return static_cast<float>(static_cast<Extended>(T) / Period);
 }
 
 // The logo added with per-byte saturation, four pixels at a time (the

@@ -100,7 +100,8 @@ void FadeOrSmear(std::int32_t T) {
 CrossFade ComputeCrossFade(std::int32_t T) {
   const std::int32_t phase = Multiply32(T, PhaseCount) / SceneLength;
   const float fraction = static_cast<float>((T - phase * PhaseLength) / PhaseLength);
-  const auto weight = static_cast<std::int32_t>(std::llrint(256 * static_cast<Extended>(fraction)));
+  const auto weight =
+      static_cast<std::int32_t>(RoundToInt64(256 * static_cast<Extended>(fraction)));
   return {phase, weight};
 }
 

@@ -61,14 +61,14 @@ void FillLayer(std::span<Particle> Layer, const LayerRecipe& Recipe) {
   }
 }
 
-using SwayColumnRule = std::int64_t (*)(long double, double, std::int32_t);
+using SwayColumnRule = std::int64_t (*)(Extended, double, std::int32_t);
 
 void DrawParticles(std::span<const Particle> Layer, Pixel Colour, std::int32_t T,
                    SwayColumnRule Sway) {
   const Extended t = T;
   for (const Particle& particle : Layer) {
     const std::int64_t row =
-        std::llrint(t * particle.FallSpeed / 1000 + particle.BaseRow) % ScreenHeight;
+        RoundToInt64(t * particle.FallSpeed / 1000 + particle.BaseRow) % ScreenHeight;
     const std::int64_t column = Sway(t * particle.SwayRate + particle.SwayPhase,
                                      particle.SwayAmplitude, particle.BaseColumn) %
                                 ScreenWidth;
@@ -160,11 +160,11 @@ void InitScene5() {
   FillLayer(ParticleLayer3, Layer3Recipe);
 }
 
-std::int64_t SwayColumnReference(long double Angle, double Amplitude, std::int32_t Base) {
-  return std::llrint(std::sin(Angle) * Amplitude + Base);
+std::int64_t SwayColumnReference(Extended Angle, double Amplitude, std::int32_t Base) {
+  return RoundToInt64(Sin(Angle) * Amplitude + Base);
 }
 
-std::int64_t SwayColumn(long double Angle, double Amplitude, std::int32_t Base) {
+std::int64_t SwayColumn(Extended Angle, double Amplitude, std::int32_t Base) {
   // The sine of the angle rounded to a double is within 2^-53 (|Angle| + 2)
   // of the 80-bit sine; times the amplitude, plus the roundings of the
   // product and the sum, the estimate stays within the margin of the 80-bit

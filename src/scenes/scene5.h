@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "state/extended.h"
+
 namespace brommel {
 
 // RandomSeed := RandomSeed * 134775813 + 1 (mod 2^32); returns the high 32
@@ -19,7 +21,7 @@ void RenderScene5Reference(std::int32_t T);
 // Amplitude + Base): the reference with the 80-bit sine, and the fast form
 // that takes the double sine unless the value lies within Margin of a
 // rounding boundary, where Margin covers the double sine's error.
-std::int64_t SwayColumnReference(long double Angle, double Amplitude, std::int32_t Base);
-std::int64_t SwayColumn(long double Angle, double Amplitude, std::int32_t Base);
+std::int64_t SwayColumnReference(Extended Angle, double Amplitude, std::int32_t Base);
+std::int64_t SwayColumn(Extended Angle, double Amplitude, std::int32_t Base);
 
 }  // namespace brommel

@@ -1,4 +1,5 @@
-// Probes the processor once and keeps the chosen SIMD level.
+// Keeps the chosen SIMD level; the processor is probed once (by the probe
+// file CMake picks for the target).
 #include "state/simd_level.h"
 
 #include <cstdlib>
@@ -21,22 +22,10 @@ namespace {
 
 constexpr const char* LevelNames[SimdLevelCount] = {"sse2", "avx2", "avx512"};
 
-SimdLevel ProbeProcessor() {
-  // May run from a static initialiser, before the run-time library has
-  // filled in its processor description.
-  __builtin_cpu_init();
-  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-                    __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-  if (!avx2) return SimdLevel::Sse2;
-  const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
-  return avx512 ? SimdLevel::Avx512 : SimdLevel::Avx2;
-}
-
 }  // namespace
 
 SimdLevel HighestSimdLevel() {
-  static const SimdLevel highest = ProbeProcessor();
+  static const SimdLevel highest = detail::ProbeProcessor();
   return highest;
 }
 

@@ -12,8 +12,19 @@
 
 namespace brommel {
 
+// Whether this build holds the AVX2 and AVX-512 forms. Only builds for x86-64
+// do: CMake compiles the files named *_avx2, *_avx512 and *_x86 only there
+// and sets BROMMEL_WIDE_SIMD to 1. Code that calls those forms tests this
+// with `if constexpr`, so that other builds name them without needing them.
+#ifndef BROMMEL_WIDE_SIMD
+#error "BROMMEL_WIDE_SIMD comes from the brommel_core target (CMake)"
+#endif
+inline constexpr bool WideSimdBuilt = BROMMEL_WIDE_SIMD != 0;
+
 // Each level includes the ones below it.
-//   Sse2:   x86-64's baseline; the plain paths and the 128-bit ones.
+//   Sse2:   x86-64's baseline; the plain paths and the 128-bit ones (in
+//           WebAssembly the only level, its 128-bit paths compiled through
+//           emscripten's translation of SSE2).
 //   Avx2:   AVX2 with FMA, plus PCLMUL and SSE4.1 (every processor with AVX2
 //           has them): 256-bit paths.
 //   Avx512: Avx2 plus AVX-512 F, VL, DQ and BW: 512-bit paths.
@@ -40,6 +51,8 @@ std::string SelectSimdLevelByName(std::string_view Name);
 std::string SelectSimdLevelFromEnvironment();
 
 namespace detail {
+// The processor's highest level (simd_probe_x86.cpp, simd_probe_plain.cpp).
+SimdLevel ProbeProcessor();
 constexpr int UnchosenLevel = -1;
 extern std::atomic<int> ChosenLevel;
 SimdLevel ChooseHighestLevel();

@@ -2,11 +2,13 @@
 // ten bytes, and printing them as bits, for the tests that compare the two.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "state/extended.h"
 #include "state/soft_extended.h"
 
 namespace brommel::testing {
@@ -26,6 +28,17 @@ inline long double NativeFromSoft(SoftExtended X) {
   std::memcpy(&value, &mantissa, 8);
   std::memcpy(reinterpret_cast<char*>(&value) + 8, &signExponent, 2);
   return value;
+}
+
+// A native value as the build's Extended, bit for bit: for tests that form
+// their expected values with the native type and pass them to the code.
+template <typename T = Extended>
+T AsExtended(long double X) {
+  if constexpr (std::same_as<T, long double>) {
+    return X;
+  } else {
+    return SoftFromNative(X);
+  }
 }
 
 inline bool SameBits(long double Native, SoftExtended Soft) {

@@ -147,6 +147,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brommel-capture: %s\nTry 'brommel-capture --help'.\n", e.what());
     return 2;
   }
+  if (!options.VideoFile.empty() && !VideoEncoder::Available()) {
+    std::fputs(
+        "brommel-capture: --video is not available in this build: under node it cannot start "
+        "ffmpeg; write the frames with --png and encode them with ffmpeg\n",
+        stderr);
+    return 2;
+  }
   if (options.Help) {
     std::fputs(UsageText(), stdout);
     return 0;

@@ -84,6 +84,10 @@ std::vector<std::string> EncoderArguments(const VideoSettings& Settings) {
   return args;
 }
 
+bool VideoEncoder::Available() {
+  return true;
+}
+
 VideoEncoder::~VideoEncoder() {
   if (input_ >= 0) close(input_);
   if (child_ > 0) {

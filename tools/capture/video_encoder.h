@@ -40,6 +40,9 @@ class VideoEncoder {
   // Ends a still running encoder without waiting for a finished file.
   ~VideoEncoder();
 
+  // Whether this build can start ffmpeg at all: not under node
+  // (WebAssembly), where video_encoder_none.cpp stands in for the encoder.
+  static bool Available();
   // Starts ffmpeg; throws std::runtime_error when it cannot be started.
   void Start(const VideoSettings& Settings);
   // Sends Pixels (a whole frame at the scale of the settings) as the next

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds brommel-capture with the software extended type on this machine
+# (BROMMEL_PORTABLE_EXTENDED=ON, into build/portable, the capture program
+# alone) and checks its CRC lines against tests/pinned at every SIMD level
+# the processor has (scripts/check-pinned.sh).
+#
+# Usage: scripts/check-portable.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+ensure_packages "${BUILD_PACKAGES[@]}"
+build=build/portable
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBROMMEL_PORTABLE_EXTENDED=ON \
+  -DBROMMEL_BUILD_TESTS=OFF -DBROMMEL_BUILD_BENCH=OFF -DBROMMEL_BUILD_PLAYER=OFF \
+  -DBROMMEL_BUILD_DATAGEN=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target brommel-capture
+scripts/check-pinned.sh --simd sse2 --simd avx2 --simd avx512 "$build/tools/brommel-capture"

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The WebAssembly build: brommel-capture compiled with Debian's emscripten
+# for node, into build/web. Run it as the native program:
+#   node build/web/brommel-capture.js --data DIR --fps 10 --crc
+# libpng and zlib for WebAssembly are built once into build/web-deps from
+# Debian's own source packages, at the versions of libpng-dev and zlib1g-dev
+# (emscripten's own copies would be downloaded from elsewhere).
+#
+# Usage: scripts/web.sh [build|check]
+#   build  builds build/web/brommel-capture.js (the default)
+#   check  builds, then checks its CRC lines against tests/pinned on the
+#          synthetic data set and the content pack (scripts/check-pinned.sh)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+
+command="${1:-build}"
+case "$command" in
+  build | check) ;;
+  *) echo "Usage: scripts/web.sh [build|check]" >&2; exit 2 ;;
+esac
+
+ensure_packages "${WEB_PACKAGES[@]}"
+# The JavaScript optimiser of Debian's emscripten finds acorn here.
+export NODE_PATH=/usr/share/nodejs
+build=build/web
+deps="$PWD/build/web-deps"
+prefix="$deps/prefix"
+
+# Downloads the Debian source package Name at Version (the newest one of the
+# release when that version is no longer offered) into the current directory,
+# through a source list of its own, and unpacks it into Name/.
+fetch_debian_source() {
+  local name="$1" version="$2" apt="$deps/apt"
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
+  . /etc/os-release
+  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$VERSION_CODENAME" "$VERSION_CODENAME" >"$apt/source.sources"
+  local options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt"
+    -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
+  [ -n "$(ls "$apt/lists" 2>/dev/null | grep -v -e lock -e partial)" ] ||
+    apt-get -qq "${options[@]}" update
+  rm -rf "$name" "$name"_*
+  if ! apt-get -qq "${options[@]}" source --download-only "$name=$version" >/dev/null 2>&1; then
+    echo "Debian no longer offers $name $version; taking its newest source" >&2
+    apt-get -qq "${options[@]}" source --download-only "$name" >/dev/null 2>&1
+  fi
+  dpkg-source --no-check -x "$(ls "$name"_*.dsc | tail -n 1)" "$name" >/dev/null
+}
+
+# Compiles the C files Sources (in Dir) with emcc into the archive Library.
+compile_library() {
+  local library="$1" dir="$2" objects=() source
+  shift 2
+  mkdir -p "$dir/wasm"
+  for source in "$@"; do
+    emcc -O2 -DHAVE_UNISTD_H -DHAVE_STDARG_H -I "$prefix/include" -c "$dir/$source.c" \
+      -o "$dir/wasm/$source.o"
+    objects+=("$dir/wasm/$source.o")
+  done
+  rm -f "$library"
+  emar rcs "$library" "${objects[@]}"
+}
+
+build_dependencies() {
+  local png zlib
+  png="$(dpkg-query -W -f='${source:Package} ${source:Version}' libpng-dev)"
+  zlib="$(dpkg-query -W -f='${source:Package} ${source:Version}' zlib1g-dev)"
+  local want="$png / $zlib"
+  [ "$(cat "$prefix/versions" 2>/dev/null)" = "$want" ] && return 0
+  echo "Building zlib and libpng for WebAssembly from Debian's sources ($want)" >&2
+  rm -rf "$prefix" && mkdir -p "$prefix/include" "$prefix/lib" "$deps/src"
+  (
+    cd "$deps/src"
+    fetch_debian_source ${zlib% *} ${zlib#* }
+    fetch_debian_source ${png% *} ${png#* }
+  )
+  local z="$deps/src/${zlib% *}" p="$deps/src/${png% *}"
+  cp "$z/zlib.h" "$z/zconf.h" "$prefix/include/"
+  compile_library "$prefix/lib/libz.a" "$z" adler32 compress crc32 deflate gzclose gzlib gzread \
+    gzwrite infback inffast inflate inftrees trees uncompr zutil
+  cp "$p/scripts/pnglibconf.h.prebuilt" "$p/pnglibconf.h"
+  cp "$p/png.h" "$p/pngconf.h" "$p/pnglibconf.h" "$prefix/include/"
+  compile_library "$prefix/lib/libpng.a" "$p" png pngerror pngget pngmem pngpread pngread pngrio \
+    pngrtran pngrutil pngset pngtrans pngwio pngwrite pngwtran pngwutil
+  echo "$want" >"$prefix/versions"
+}
+
+build_dependencies
+emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBROMMEL_BUILD_TESTS=OFF \
+  -DBROMMEL_BUILD_BENCH=OFF -DBROMMEL_BUILD_PLAYER=OFF -DBROMMEL_BUILD_DATAGEN=OFF \
+  -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY_RELEASE="$prefix/lib/libz.a" \
+  -DZLIB_LIBRARY="$prefix/lib/libz.a" -DPNG_PNG_INCLUDE_DIR="$prefix/include" \
+  -DPNG_LIBRARY_RELEASE="$prefix/lib/libpng.a" -DPNG_LIBRARY="$prefix/lib/libpng.a" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target brommel-capture
+echo "Built $build/brommel-capture.js: node $build/brommel-capture.js --help"
+
+if [ "$command" = check ]; then
+  scripts/check-pinned.sh node "$build/brommel-capture.js"
+fi

@@ -8,10 +8,10 @@ add_compile_options(-fexceptions -msimd128 -msse2
 add_link_options(-fexceptions)
 
 # Makes Target a program that node runs with direct access to the file system
-# (NODERAWFS: paths on the command line are the machine's paths), as
-# build/web/NAME.js beside its .wasm. The module is compiled synchronously,
-# which spares node from fetching the .wasm as if from the web. The memory
-# starts at the demo's fixed buffers and may grow.
+# (NODERAWFS: paths on the command line are the machine's paths), as NAME.js
+# beside its .wasm in the build directory (build/web-build). The module is
+# compiled synchronously, which spares node from fetching the .wasm as if
+# from the web. The memory starts at the demo's fixed buffers and may grow.
 function(brommel_node_program target)
   target_link_options(${target} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
                       -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728)

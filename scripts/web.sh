@@ -1,29 +1,39 @@
 #!/usr/bin/env bash
-# The WebAssembly build: brommel-capture compiled with Debian's emscripten
-# for node, into build/web. Run it as the native program:
-#   node build/web/brommel-capture.js --data DIR --fps 10 --crc
+# The WebAssembly builds, with Debian's emscripten: the demo's web page, and
+# brommel-capture for node.
+#
+# Usage: scripts/web.sh [serve|build|check]
+#   serve  (the default) builds, then serves the page folder build/web/ on
+#          http://127.0.0.1:8080/ until Ctrl+C
+#   build  builds only: build/web/ (the page, brommel.js, brommel.wasm and
+#          the content pack in data/, a static folder that works on any web
+#          host) and build/web-build/brommel-capture.js, which node runs as
+#          the native program:
+#            node build/web-build/brommel-capture.js --data DIR --fps 10 --crc
+#   check  builds, then checks the capture's CRC lines against tests/pinned
+#          on the synthetic data set and the content pack
+#          (scripts/check-pinned.sh); scripts/web-test.sh tests the page
 # libpng and zlib for WebAssembly are built once into build/web-deps from
 # Debian's own source packages, at the versions of libpng-dev and zlib1g-dev
-# (emscripten's own copies would be downloaded from elsewhere).
-#
-# Usage: scripts/web.sh [build|check]
-#   build  builds build/web/brommel-capture.js (the default)
-#   check  builds, then checks its CRC lines against tests/pinned on the
-#          synthetic data set and the content pack (scripts/check-pinned.sh)
+# (emscripten's own copies would be downloaded from elsewhere). The content
+# pack is the one the test build made (build/ci), else the player's build
+# (build/play) makes it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 
-command="${1:-build}"
+command="${1:-serve}"
 case "$command" in
-  build | check) ;;
-  *) echo "Usage: scripts/web.sh [build|check]" >&2; exit 2 ;;
+  serve | build | check) ;;
+  *) echo "Usage: scripts/web.sh [serve|build|check]" >&2; exit 2 ;;
 esac
 
 ensure_packages "${WEB_PACKAGES[@]}"
 # The JavaScript optimiser of Debian's emscripten finds acorn here.
 export NODE_PATH=/usr/share/nodejs
-build=build/web
+build=build/web-build
+page=build/web
+port=8080
 deps="$PWD/build/web-deps"
 prefix="$deps/prefix"
 
@@ -86,15 +96,34 @@ build_dependencies() {
   echo "$want" >"$prefix/versions"
 }
 
+# The content pack beside the page, as data/.
+copy_content_pack() {
+  local native=build/ci
+  if [ ! -f "$native/CMakeCache.txt" ]; then
+    native=build/play
+    ensure_packages "${BUILD_PACKAGES[@]}"
+    cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DBROMMEL_BUILD_TESTS=OFF \
+      -DBROMMEL_BUILD_BENCH=OFF >/dev/null
+  fi
+  cmake --build "$native" -j "$(nproc)" --target brommel-content >/dev/null
+  rm -rf "$page/data"
+  cp -r "$native/data" "$page/data"
+}
+
 build_dependencies
+# An earlier layout built in build/web itself; the page folder holds the page alone.
+[ ! -f "$page/CMakeCache.txt" ] || rm -rf "$page"
 emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBROMMEL_BUILD_TESTS=OFF \
   -DBROMMEL_BUILD_BENCH=OFF -DBROMMEL_BUILD_PLAYER=OFF -DBROMMEL_BUILD_DATAGEN=OFF \
+  -DBROMMEL_WEB_PAGE_DIR="$PWD/$page" \
   -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY_RELEASE="$prefix/lib/libz.a" \
   -DZLIB_LIBRARY="$prefix/lib/libz.a" -DPNG_PNG_INCLUDE_DIR="$prefix/include" \
   -DPNG_LIBRARY_RELEASE="$prefix/lib/libpng.a" -DPNG_LIBRARY="$prefix/lib/libpng.a" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target brommel-capture
-echo "Built $build/brommel-capture.js: node $build/brommel-capture.js --help"
+cmake --build "$build" -j "$(nproc)" --target brommel-capture brommel-page
+copy_content_pack
+echo "Built the page in $page/, and $build/brommel-capture.js for node"
 
-if [ "$command" = check ]; then
-  scripts/check-pinned.sh node "$build/brommel-capture.js"
-fi
+case "$command" in
+  check) scripts/check-pinned.sh node "$build/brommel-capture.js" ;;
+  serve) exec node scripts/web-server.mjs "$page" "$port" ;;
+esac

@@ -18,6 +18,7 @@
 #include <numbers>
 #include <utility>
 
+#include "engine/certified_rounding.h"
 #include "engine/env_fill.h"
 #include "state/engine_state.h"
 #include "state/extended.h"
@@ -195,7 +196,7 @@ float RampAt(const FloatRamp& Ramp, std::int32_t Step) {
 // default rounding mode), and how far Value lies from it; NaN and values
 // beyond 32 bits give the lowest integer and an offset that fails any test.
 std::int32_t NearestInteger(double Value, double& Offset) {
-  const std::int32_t nearest = _mm_cvtsd_si32(_mm_set_sd(Value));
+  const std::int32_t nearest = certified::NearestInteger(Value);
   Offset = std::fabs(Value - nearest);
   return nearest;
 }

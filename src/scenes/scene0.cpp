@@ -15,6 +15,7 @@
 #include <span>
 
 #include "effects/filters.h"
+#include "engine/certified_rounding.h"
 #include "scenes/scene0_warp.h"
 #include "state/extended.h"
 #include "state/frame.h"
@@ -165,8 +166,8 @@ void WarpRowSources(int Y, std::int32_t T, double Margin, const WarpFrameRows& R
                                   _mm_mul_pd(_mm_load_pd(&table.Cos8[0][i]), sinRowX));
     const __m128d ty = _mm_add_pd(_mm_mul_pd(_mm_load_pd(&table.Sin8[1][i]), cosRowY),
                                   _mm_mul_pd(_mm_load_pd(&table.Cos8[1][i]), sinRowY));
-    const __m128i dx = _mm_cvtpd_epi32(tx);  // nearest, ties to even
-    const __m128i dy = _mm_cvtpd_epi32(ty);
+    const __m128i dx = certified::NearestIntegers(tx);  // nearest, ties to even
+    const __m128i dy = certified::NearestIntegers(ty);
     const __m128d offX = _mm_andnot_pd(signBit, _mm_sub_pd(tx, _mm_cvtepi32_pd(dx)));
     const __m128d offY = _mm_andnot_pd(signBit, _mm_sub_pd(ty, _mm_cvtepi32_pd(dy)));
     const int near = _mm_movemask_pd(

@@ -21,6 +21,16 @@ namespace brommel {
 #endif
 inline constexpr bool WideSimdBuilt = BROMMEL_WIDE_SIMD != 0;
 
+// Whether the 128-bit paths are compiled through emscripten's translation of
+// SSE2 into WebAssembly. There the conversions to the nearest integer become
+// calls of lrint; WebAssembly's own rounding instruction does them faster
+// (see engine/certified_rounding.h).
+#if defined(__wasm__)
+inline constexpr bool Sse2Translated = true;
+#else
+inline constexpr bool Sse2Translated = false;
+#endif
+
 // Each level includes the ones below it.
 //   Sse2:   x86-64's baseline; the plain paths and the 128-bit ones (in
 //           WebAssembly the only level, its 128-bit paths compiled through

@@ -8,6 +8,8 @@
 # tree on one core (taskset -c 0) and on two. Wall times, each the lowest of
 # RUNS runs (3 by default; the reference's capture runs once): on a shared
 # machine other work only ever adds time, so the lowest is the steadiest.
+# The "after" figures use the SIMD level in BROMMEL_SIMD, or else the highest
+# the processor runs, and the report names it.
 #
 # Usage: scripts/bench-report.sh [--runs N] [--no-before]
 set -euo pipefail
@@ -31,6 +33,19 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$jobs" --target brommel-scene-times brommel-capture brommel-content \
   >/dev/null
 data="$build/data"
+
+# Every "after" figure uses one SIMD level: BROMMEL_SIMD where it is set, else
+# the highest this processor runs (the level both programs pick by default).
+if [ -z "${BROMMEL_SIMD:-}" ]; then
+  for level in avx512 avx2 sse2; do
+    if "$build/tools/brommel-capture" --simd "$level" --data "$data" --times 0 --quiet \
+      >/dev/null 2>&1; then
+      BROMMEL_SIMD=$level
+      break
+    fi
+  done
+fi
+export BROMMEL_SIMD
 
 # The reference revision's library and capture tool, and the timer built
 # against that library.
@@ -88,6 +103,8 @@ if [ $before = yes ]; then
 fi
 
 b() { echo "${figure[before.$1]:-—}"; }
+echo "SIMD level of the \"after\" figures: $BROMMEL_SIMD"
+echo
 echo "| Figure (content pack) | Before, one core | After, one core | After, two cores | Goal |"
 echo "|---|---|---|---|---|"
 for scene in 0 1 2 3 4 5; do

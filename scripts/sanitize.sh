@@ -4,8 +4,8 @@
 # undefined-behaviour checks include float-to-integer conversions whose value
 # does not fit (float-cast-overflow), which gcc's lack. Any sanitizer report
 # (a bad read or write, a leak, undefined behaviour) ends the test that hit it
-# with a failure. Only the tests listed below, which cannot run under the
-# sanitizers, are skipped. The benchmarks are not built: timing a sanitizer
+# with a failure. Only the tests listed below are skipped: those that cannot
+# run under the sanitizers and one that would find nothing new there. The benchmarks are not built: timing a sanitizer
 # build tells nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +28,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 cmake --build "$build" -j "$(nproc)"
 
-# Tests that cannot run under the sanitizers, with the reason for each:
+# Tests left out under the sanitizers, with the reason for each:
 # - player_window checks real-time behaviour of the player (screenshots that
 #   match the frame of the clock's time within 300 ms, an exit within one
 #   second of Esc), which a build two to three times slower cannot keep.
@@ -39,7 +39,12 @@ cmake --build "$build" -j "$(nproc)"
 #   display libraries and stops the player with SIGINT; their caches show up
 #   as leaks at that exit. The same files go through the project's own
 #   readers under the sanitizers in bad_data_capture.
-not_under_sanitizers=(player_window soak_capture bad_data_player)
+# - content_pack_generator runs the generator twice more to compare the bytes
+#   it writes; the build above already ran the sanitized generator once to
+#   make the pack every other test reads, and the plain run checks that its
+#   output never changes, so the repeat finds nothing new at a minute and a
+#   half of the machine's time.
+not_under_sanitizers=(player_window soak_capture bad_data_player content_pack_generator)
 echo "Not run under the sanitizers (see scripts/sanitize.sh): ${not_under_sanitizers[*]}" >&2
 skip=$(IFS='|'; echo "^(${not_under_sanitizers[*]})\$")
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E "$skip"

@@ -9,7 +9,8 @@ add_link_options(-fexceptions)
 
 # Makes Target a program that node runs with direct access to the file system
 # (NODERAWFS: paths on the command line are the machine's paths), as NAME.js
-# beside its .wasm in the build directory (build/web-build). The module is
+# beside its .wasm in the build directory (scripts/web.sh copies both into
+# build/web). The module is
 # compiled synchronously, which spares node from fetching the .wasm as if
 # from the web. The memory starts at the demo's fixed buffers and may grow.
 function(brommel_node_program target)

@@ -9,7 +9,7 @@
 #
 # Usage: scripts/check-pinned.sh [--simd LEVEL]... [--] PROGRAM [ARGUMENT...]
 #   e.g. scripts/check-pinned.sh --simd sse2 --simd avx2 build/portable/tools/brommel-capture
-#        scripts/check-pinned.sh node build/web-build/brommel-capture.js
+#        scripts/check-pinned.sh node build/web/brommel-capture.js
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -7,9 +7,9 @@
 #          http://127.0.0.1:8080/ until Ctrl+C
 #   build  builds only: build/web/ (the page, brommel.js, brommel.wasm and
 #          the content pack in data/, a static folder that works on any web
-#          host) and build/web-build/brommel-capture.js, which node runs as
-#          the native program:
-#            node build/web-build/brommel-capture.js --data DIR --fps 10 --crc
+#          host), and beside the page brommel-capture.js and its .wasm, which
+#          node runs as the native program:
+#            node build/web/brommel-capture.js --data DIR --fps 10 --crc
 #   check  builds, then checks the capture's CRC lines against tests/pinned
 #          on the synthetic data set and the content pack
 #          (scripts/check-pinned.sh); scripts/web-test.sh tests the page
@@ -121,9 +121,11 @@ emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBROMMEL_BUILD_TESTS=
   -DPNG_LIBRARY_RELEASE="$prefix/lib/libpng.a" -DPNG_LIBRARY="$prefix/lib/libpng.a" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target brommel-capture brommel-page
 copy_content_pack
-echo "Built the page in $page/, and $build/brommel-capture.js for node"
+# The capture for node beside the page: it reads its .wasm from its own folder.
+cp "$build/brommel-capture.js" "$build/brommel-capture.wasm" "$page/"
+echo "Built the page in $page/, and $page/brommel-capture.js for node"
 
 case "$command" in
-  check) scripts/check-pinned.sh node "$build/brommel-capture.js" ;;
+  check) scripts/check-pinned.sh node "$page/brommel-capture.js" ;;
   serve) exec node scripts/web-server.mjs "$page" "$port" ;;
 esac

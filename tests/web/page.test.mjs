@@ -181,6 +181,45 @@ describe('the page', () => {
     });
   }
 
+  test('draws nothing while hidden and goes on at the music\'s position on return', async () => {
+    const page = await openPage('');
+    await waitForState(page, ['ready']);
+    await page.mouse.click(640, 400);
+    await waitForState(page, ['running']);
+    const status = () => page.evaluate(() => ({
+      visibility: document.visibilityState,
+      frames: window.brommel.frames,
+      audio: window.brommel.audioTime() * 1000,
+      clock: window.brommel.clock(),
+    }));
+    const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    await pause(500);
+    const before = await status();
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await pause(300);
+    const hidden = await status();
+    await pause(2000);
+    const stillHidden = await status();
+    await page.bringToFront();
+    await pause(500);
+    const back = await status();
+    await other.close();
+    await page.close();
+    assert.equal(hidden.visibility, 'hidden');
+    assert.ok(stillHidden.frames <= hidden.frames + 1,
+              `frames while hidden ${hidden.frames} -> ${stillHidden.frames}`);
+    assert.ok(stillHidden.audio > hidden.audio + 1500,
+              `music ${hidden.audio} -> ${stillHidden.audio} ms`);
+    assert.equal(back.visibility, 'visible');
+    assert.ok(back.frames > stillHidden.frames,
+              `frames after return ${stillHidden.frames} -> ${back.frames}`);
+    // The clock keeps its distance from the music's position across the hidden spell.
+    const drift = (back.clock - back.audio) - (before.clock - before.audio);
+    assert.ok(Math.abs(drift) < 100, `the clock drifted ${drift} ms from the music`);
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
   test('places the picture at the largest whole scale, centred, as the window changes', async () => {
     const page = await openPage('index.html?at=25000&still', {width: 1920, height: 1080});
     await page.waitForSelector('canvas[data-frame="25000"]', {timeout: LoadTimeout});

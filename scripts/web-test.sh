@@ -31,4 +31,4 @@ export BROMMEL_WEB_DIR="$PWD/build/web"
 export BROMMEL_CAPTURE="$PWD/$capture"
 export BROMMEL_WEB_SHOTS="$PWD/build/web-shots"
 cd tests/web
-node --test --test-concurrency=1 --test-reporter=spec
+node --test --test-concurrency=1 --test-reporter=tap

@@ -96,7 +96,7 @@ void SdlPlatform::WaitAnswering(std::int64_t Nanoseconds) {
   const std::int64_t End = NowNanoseconds() + Nanoseconds;
   for (;;) {
     // Whole milliseconds, rounded down: the pacer's schedule makes up for
-    // the part cut off.
+    // the fraction cut off.
     const std::int64_t Left = (End - NowNanoseconds()) / NanosecondsPerMillisecond;
     if (Left <= 0) return;
     SDL_Event Event;

@@ -92,6 +92,41 @@ struct Mismatches {
   }
 };
 
+// The 32-bit-digit forms of the mantissa product and quotient (what builds
+// with 32-bit words use) against the 128-bit operators, on random operands
+// and on the corner cases of the digit estimates: divisors whose lower digit
+// is all ones or zero, numerators just below Divisor * 2^64.
+TEST(SoftExtended, DigitArithmeticMatchesTheWideOperators) {
+  using soft_extended_detail::DivideDigits;
+  using soft_extended_detail::MultiplyDigits;
+  using soft_extended_detail::U128;
+  std::mt19937_64 random(17);
+  const auto operand = [&random] {
+    const std::uint64_t kinds[] = {random(), ~std::uint64_t{0} - random() % 4,
+                                   std::uint64_t{1} << 63 | random() % 4,
+                                   random() << 32 | 0xFFFFFFFF, random() >> 32 << 32};
+    return kinds[random() % 5];
+  };
+  Mismatches mismatches;
+  for (long i = 0; i < 2'000'000 / Scale; ++i) {
+    const std::uint64_t a = operand(), b = operand();
+    if (MultiplyDigits(a, b) != U128{a} * b) {
+      mismatches.Report("product of " + std::to_string(a) + " and " + std::to_string(b));
+    }
+    const std::uint64_t divisor = b | std::uint64_t{1} << 63;
+    const std::uint64_t high = random() % 4 == 0 ? divisor - 1 - random() % 4 : a % divisor;
+    const std::uint64_t low = operand();
+    const U128 numerator = (U128{high} << 64) | low;
+    const auto [quotient, remainder] = DivideDigits(high, low, divisor);
+    if (quotient != static_cast<std::uint64_t>(numerator / divisor) ||
+        remainder != static_cast<std::uint64_t>(numerator % divisor)) {
+      mismatches.Report("quotient of " + std::to_string(high) + ":" + std::to_string(low) + " by " +
+                        std::to_string(divisor));
+    }
+  }
+  EXPECT_EQ(mismatches.Count, 0);
+}
+
 TEST(SoftExtended, ArithmeticMatchesTheNativeTypeBitForBit) {
   OperandSource source(1);
   Mismatches mismatches;

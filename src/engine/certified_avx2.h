@@ -1,48 +1,24 @@
-// The certification tests of certified_rounding.h on vector lanes (internal
-// to the engine's AVX2 and AVX-512 code): whether a float bracket settles its
-// value, the grains of floats and the tie rule. Every vector kernel
-// certifies through these.
+// The certification tests of certified_rounding.h on 256-bit lanes and
+// double brackets (internal to the engine's AVX2 and AVX-512 code); the
+// four-lane tests they share with the 128-bit code are in certified_sse2.h.
+// Every vector kernel certifies through these.
 #pragma once
 
 #include <immintrin.h>
 
 #include <limits>
 
+#include "engine/certified_sse2.h"
 #include "state/simd_targets.h"
 
 namespace brommel::certified {
 
-// Lanes (all bits set) where both ends of a float bracket are the same float,
-// bit for bit and as floats, so that neither zeros of different signs nor a
-// NaN pass: every value in between then rounds to Low (see Bracket).
-BROMMEL_AVX2 BROMMEL_INLINE __m128 SameFloats(__m128 Low, __m128 High) {
-  return _mm_and_ps(_mm_cmpeq_ps(Low, High), _mm_castsi128_ps(_mm_cmpeq_epi32(
-                                                 _mm_castps_si128(Low), _mm_castps_si128(High))));
-}
+// Lanes (all bits set) where both ends of a float bracket are the same float
+// (see the four-lane SameFloats in certified_sse2.h).
 BROMMEL_AVX2 BROMMEL_INLINE __m256 SameFloats(__m256 Low, __m256 High) {
   return _mm256_and_ps(
       _mm256_cmp_ps(Low, High, _CMP_EQ_OQ),
       _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_castps_si256(Low), _mm256_castps_si256(High))));
-}
-
-// The grain (value of the lowest set bit, see Grain) of each lane's float, as
-// a float: infinity for a zero, and 0 (no tie is then ever taken) for a
-// magnitude below 2^-103, whose grain a float does not hold.
-BROMMEL_AVX2 BROMMEL_INLINE __m128 Grains(__m128 Values) {
-  const __m128i Bits = _mm_and_si128(_mm_castps_si128(Values), _mm_set1_epi32(0x7FFFFFFF));
-  const __m128i Exponent = _mm_srli_epi32(Bits, 23);
-  const __m128i Significand =
-      _mm_or_si128(_mm_and_si128(Bits, _mm_set1_epi32(0x7FFFFF)), _mm_set1_epi32(0x800000));
-  const __m128i Lowest =
-      _mm_and_si128(Significand, _mm_sub_epi32(_mm_setzero_si128(), Significand));
-  // 2^(Exponent - 150), a normal float for Exponent >= 24.
-  const __m128 Scale =
-      _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(Exponent, _mm_set1_epi32(23)), 23));
-  const __m128 Grain = _mm_mul_ps(_mm_cvtepi32_ps(Lowest), Scale);
-  const __m128i Small = _mm_cmplt_epi32(Exponent, _mm_set1_epi32(24));
-  const __m128 Zero = _mm_castsi128_ps(_mm_cmpeq_epi32(Bits, _mm_setzero_si128()));
-  return _mm_blendv_ps(_mm_andnot_ps(_mm_castsi128_ps(Small), Grain),
-                       _mm_set1_ps(std::numeric_limits<float>::infinity()), Zero);
 }
 
 // The float bracket [Estimate - Bound, Estimate + Bound] of four double
@@ -53,37 +29,6 @@ struct Bracket4 {
 BROMMEL_AVX2 BROMMEL_INLINE Bracket4 BracketOf(__m256d Estimate, __m256d Bound) {
   return {_mm256_cvtpd_ps(_mm256_sub_pd(Estimate, Bound)),
           _mm256_cvtpd_ps(_mm256_add_pd(Estimate, Bound))};
-}
-
-// The tie rule (certified::RoundTie) on four brackets at once: a bracket of
-// two adjacent finite nonzero floats of one sign whose reach is within the
-// grain G = min(InputGrain, half their spacing) holds the exact value on
-// its midpoint, which rounds to the neighbour with the even significand.
-// Sets Value there and returns the lanes so settled.
-BROMMEL_AVX2 BROMMEL_INLINE __m128 RoundTies(__m128 Low, __m128 High, __m128 InputGrain,
-                                             __m128 Reach, __m128& Value) {
-  const __m128i LowBits = _mm_castps_si128(Low), HighBits = _mm_castps_si128(High);
-  const __m128i One = _mm_set1_epi32(1);
-  const __m128i Adjacent = _mm_or_si128(_mm_cmpeq_epi32(_mm_add_epi32(LowBits, One), HighBits),
-                                        _mm_cmpeq_epi32(_mm_add_epi32(HighBits, One), LowBits));
-  const __m128i OneSign = _mm_cmpgt_epi32(_mm_xor_si128(LowBits, HighBits), _mm_set1_epi32(-1));
-  const __m128 Magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  const __m128 Infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
-  const __m128 LowAbs = _mm_and_ps(Low, Magnitude), HighAbs = _mm_and_ps(High, Magnitude);
-  const __m128 Ordinary = _mm_and_ps(
-      _mm_and_ps(_mm_cmpgt_ps(LowAbs, _mm_setzero_ps()), _mm_cmplt_ps(LowAbs, Infinity)),
-      _mm_and_ps(_mm_cmpgt_ps(HighAbs, _mm_setzero_ps()), _mm_cmplt_ps(HighAbs, Infinity)));
-  // Adjacent floats differ by one spacing exactly; halving it is exact.
-  const __m128 HalfSpacing =
-      _mm_and_ps(_mm_mul_ps(_mm_sub_ps(HighAbs, LowAbs), _mm_set1_ps(0.5f)), Magnitude);
-  const __m128 G = _mm_min_ps(InputGrain, HalfSpacing);
-  const __m128 Tie =
-      _mm_and_ps(_mm_and_ps(_mm_castsi128_ps(_mm_and_si128(Adjacent, OneSign)), Ordinary),
-                 _mm_cmple_ps(Reach, G));
-  const __m128 LowEven =
-      _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(LowBits, One), _mm_setzero_si128()));
-  Value = _mm_blendv_ps(Value, _mm_blendv_ps(High, Low, LowEven), Tie);
-  return Tie;
 }
 
 }  // namespace brommel::certified

@@ -26,6 +26,11 @@ constexpr KernelTable KernelsOf(SimdLevel Level) {
               WalkSkyAvx2,          FillModelAvx512,    FinishModelAvx512};
     }
   }
+  if (Level == SimdLevel::Sse2) {
+    KernelTable Sse2 = PortableKernels;
+    Sse2.FillModel = FillModelSse2;
+    return Sse2;
+  }
   return PortableKernels;
 }
 

@@ -114,6 +114,9 @@ void DrawModelPixel(const ModelSpan& Span, std::int64_t X, const ModelTexture& T
 // the ranges its float arithmetic is certified for go pixel by pixel.
 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& Texture);
 
+// Four pixels at a time in SSE2 (model_fill_sse2.cpp), with the same
+// certificates as the AVX2 form.
+void DrawModelSpanSse2(const ModelSpan& Span, const ModelTexture& Texture);
 void DrawModelSpanPortable(const ModelSpan& Span, const ModelTexture& Texture);
 // A span of 2^24 columns or more: its width is not an exact float, and every
 // pixel follows the extended formulas.
@@ -136,6 +139,13 @@ using ModelTriangle = std::array<ModelVertex, 3>;
 // reads or writes the frame, the depths or Covered.
 void FillModelPortable(const ModelTriangle& Corners, const ModelTexture& Texture,
                        std::span<CoverageRow> Covered, RowBand Band);
+void FillModelSse2(const ModelTriangle& Corners, const ModelTexture& Texture,
+                   std::span<CoverageRow> Covered, RowBand Band);
+// The portable filler's row walk with DrawNarrowSpan for every span narrower
+// than 2^24 columns: the portable and 128-bit fillers differ only there.
+using ModelSpanDrawer = void (*)(const ModelSpan& Span, const ModelTexture& Texture);
+void FillModelRows(const ModelTriangle& Corners, const ModelTexture& Texture,
+                   std::span<CoverageRow> Covered, RowBand Band, ModelSpanDrawer DrawNarrowSpan);
 void FillModelAvx2(const ModelTriangle& Corners, const ModelTexture& Texture,
                    std::span<CoverageRow> Covered, RowBand Band);
 void FillModelAvx512(const ModelTriangle& Corners, const ModelTexture& Texture,

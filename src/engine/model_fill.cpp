@@ -151,7 +151,7 @@ inline void DrawModelPixelWith(const ModelSpan& Span, const ModelSpanSetup& Setu
 }
 
 void DrawModelSpan(std::int64_t Row, ModelPoint Left, ModelPoint Right, const ModelTexture& Texture,
-                   std::span<CoverageRow> Covered) {
+                   std::span<CoverageRow> Covered, ModelSpanDrawer DrawNarrowSpan) {
   // A single float subtraction rounds as the extended one does.
   const ModelSpan Span = {Row,
                           Left.X,
@@ -168,7 +168,7 @@ void DrawModelSpan(std::int64_t Row, ModelPoint Left, ModelPoint Right, const Mo
   if (Span.Width >= FloatExactLimit) {
     DrawWideModelSpan(Span, Texture);
   } else {
-    DrawModelSpanPortable(Span, Texture);
+    DrawNarrowSpan(Span, Texture);
   }
 }
 
@@ -193,24 +193,30 @@ void DrawWideModelSpan(const ModelSpan& Span, const ModelTexture& Texture) {
   }
 }
 
-void FillModelPortable(const ModelTriangle& Corners, const ModelTexture& Texture,
-                       std::span<CoverageRow> Covered, RowBand Band) {
-  ScanRows<ModelEdge>(
-      Corners, Band,
-      [&Texture, Covered](std::int64_t Row, const ModelEdge& Long, const ModelEdge& Short) {
-        std::int64_t LeftX = Long.X.Value(), RightX = Short.X.Value();
-        const ModelEdge* LeftEdge = &Long;
-        const ModelEdge* RightEdge = &Short;
-        if (LeftX > RightX) {
-          std::swap(LeftX, RightX);
-          std::swap(LeftEdge, RightEdge);
-        }
-        if (LeftX == RightX || LeftX > LastColumn || RightX < 0) return;
-        DrawModelSpan(Row, LeftEdge->Point(LeftX), RightEdge->Point(RightX), Texture, Covered);
-      });
+void FillModelRows(const ModelTriangle& Corners, const ModelTexture& Texture,
+                   std::span<CoverageRow> Covered, RowBand Band, ModelSpanDrawer DrawNarrowSpan) {
+  ScanRows<ModelEdge>(Corners, Band,
+                      [&Texture, Covered, DrawNarrowSpan](std::int64_t Row, const ModelEdge& Long,
+                                                          const ModelEdge& Short) {
+                        std::int64_t LeftX = Long.X.Value(), RightX = Short.X.Value();
+                        const ModelEdge* LeftEdge = &Long;
+                        const ModelEdge* RightEdge = &Short;
+                        if (LeftX > RightX) {
+                          std::swap(LeftX, RightX);
+                          std::swap(LeftEdge, RightEdge);
+                        }
+                        if (LeftX == RightX || LeftX > LastColumn || RightX < 0) return;
+                        DrawModelSpan(Row, LeftEdge->Point(LeftX), RightEdge->Point(RightX),
+                                      Texture, Covered, DrawNarrowSpan);
+                      });
 }
 
-// The portable filler draws every row as it goes.
+void FillModelPortable(const ModelTriangle& Corners, const ModelTexture& Texture,
+                       std::span<CoverageRow> Covered, RowBand Band) {
+  FillModelRows(Corners, Texture, Covered, Band, DrawModelSpanPortable);
+}
+
+// The portable and 128-bit fillers draw every row as they go.
 void FinishModelPortable() {}
 
 void DrawModelSpanPortable(const ModelSpan& Span, const ModelTexture& Texture) {

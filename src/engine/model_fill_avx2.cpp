@@ -15,12 +15,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include "engine/certified_avx2.h"
 #include "engine/certified_rounding.h"
 #include "engine/edge_walk.h"
 #include "engine/engine_kernels.h"
+#include "engine/model_span_terms.h"
 #include "engine/triangle_formulas.h"
 #include "state/engine_state.h"
 #include "state/simd_targets.h"
@@ -53,36 +55,17 @@ BROMMEL_AVX2 inline __m256i ClampedIndex(__m256i U, __m256i V, std::int32_t Pitc
                           _mm256_set1_epi32(Size - 1));
 }
 
-// The texel coordinate q = (Al + dA S) / W in float arithmetic: dA S, the
-// sum and the reciprocal and product each round once (2^-24), so
-// |q - q*| <= 2^-24 (1.01 |dA| / W + 3.01 |q*|) for the exact q*, with
-// |q*| <= (|Al| + |dA|) / Wmin; the extended value lies within 2^-62 |q*| of
-// q*. A lane whose q lies farther than that bound from a half-integer
-// rounds as the extended value does.
+// The texel coordinates of a span, certified per lane against the span's
+// threshold (see TexelThreshold).
 struct TexelAxis {
   __m256 Left, Delta, Threshold;
   bool Usable;
 
-  // Zero, or of a magnitude between 2^-90 and 2^100 (by its exponent field).
-  static bool InRange(float Value) {
-    const std::uint32_t Bits = std::bit_cast<std::uint32_t>(Value) & 0x7FFFFFFFu;
-    return Bits == 0 || (Bits - (37u << 23)) < ((227u - 37u) << 23);
-  }
-
   BROMMEL_AVX2 TexelAxis(float Left, float Delta, double InverseMinW)
       : Left(_mm256_set1_ps(Left)), Delta(_mm256_set1_ps(Delta)), Threshold(), Usable(false) {
-    // Finite, and products and sums stay normal floats: a nonzero value
-    // below 2^-90 times S (at least 2^-24 when nonzero) could underflow.
-    if (!InRange(Left) || !InRange(Delta)) return;
-    const double L = std::fabs(static_cast<double>(Left)),
-                 D = std::fabs(static_cast<double>(Delta));
-    // 1/Wmin is rounded up by at most 2^-53 relative: the factors below
-    // have room for it.
-    if (!((L + D) * InverseMinW < 0x1p20)) return;
-    const double Bound = 0x1p-24 * (3.1 * L + 4.1 * D) * InverseMinW + 0x1p-30;
-    if (!(Bound < 0.25)) return;
-    // Rounded down, so that |r| < Threshold implies |r| < 1/2 - Bound.
-    Threshold = _mm256_set1_ps(static_cast<float>(0.5 - Bound - 0x1p-25));
+    const std::optional<float> Limit = TexelThreshold(Left, Delta, InverseMinW);
+    if (!Limit) return;
+    Threshold = _mm256_set1_ps(*Limit);
     Usable = true;
   }
 
@@ -97,18 +80,15 @@ struct TexelAxis {
   }
 };
 
-// The per-span terms of the tie rule for 1/z (see certified::RoundTie): the
-// exact Wl + (Wr - Wl) S is a whole multiple of Grain(Wl, Wr) times the grain
-// of S, and lies exactly on a midpoint within the bracket when the reach
-// 2 Bound is at most that grain and half the float spacing there.
+// The tie rule's terms (see TieTermsOf) in every lane.
 struct TieTerms {
-  __m256 InputGrain;  // min(Grain(Wl), Grain(Wr))
-  __m256 Reach;       // 2 Bound, rounded up
+  __m256 InputGrain, Reach;
 
-  BROMMEL_AVX2 TieTerms(float LeftW, float RightW, double Bound)
-      : InputGrain(_mm256_set1_ps(
-            static_cast<float>(std::min(certified::Grain(LeftW), certified::Grain(RightW))))),
-        Reach(_mm256_set1_ps(static_cast<float>(2 * Bound) * (1 + 0x1p-20f))) {}
+  BROMMEL_AVX2 TieTerms(float LeftW, float RightW, double Bound) {
+    const TieScalars Terms = TieTermsOf(LeftW, RightW, Bound);
+    InputGrain = _mm256_set1_ps(Terms.InputGrain);
+    Reach = _mm256_set1_ps(Terms.Reach);
+  }
 };
 
 BROMMEL_AVX2 inline void SettleTies(__m256 S, __m256 Below, __m256 Above, const TieTerms& Terms,

@@ -50,6 +50,71 @@ constexpr U128 ShiftRightSticky(U128 Value, int Shift) {
   return (Value >> Shift) | (lost != 0 ? 1 : 0);
 }
 
+// Processors with 64-bit words multiply two 64-bit values into 128 bits and
+// divide 128 bits by 64 in a few instructions. With 32-bit words
+// (WebAssembly) the 128-bit operators become library calls that work on all
+// 128 bits; the mantissa arithmetic needs only the forms below, built from
+// 64-bit operations on 32-bit digits.
+constexpr bool WideWords = sizeof(void*) >= 8;
+
+// The full product A * B from four products of 32-bit digits.
+constexpr U128 MultiplyDigits(std::uint64_t A, std::uint64_t B) {
+  constexpr std::uint64_t Digit = 0xFFFFFFFF;
+  const std::uint64_t low = (A & Digit) * (B & Digit);
+  const std::uint64_t middleA = (A >> 32) * (B & Digit);
+  const std::uint64_t middleB = (A & Digit) * (B >> 32);
+  const std::uint64_t high = (A >> 32) * (B >> 32);
+  // Below 3 * 2^32: no carry is lost.
+  const std::uint64_t cross = (low >> 32) + (middleA & Digit) + (middleB & Digit);
+  const std::uint64_t top = high + (middleA >> 32) + (middleB >> 32) + (cross >> 32);
+  return (U128{top} << 64) | ((cross << 32) | (low & Digit));
+}
+
+constexpr U128 MultiplyFull(std::uint64_t A, std::uint64_t B) {
+  if constexpr (WideWords) return U128{A} * B;
+  return MultiplyDigits(A, B);
+}
+
+// (High * 2^64 + Low) / Divisor and its remainder, for a Divisor with its top
+// bit set and High < Divisor (so that the quotient fits in 64 bits): long
+// division in two 32-bit quotient digits, each estimated from the divisor's
+// top digit and corrected at most twice.
+struct QuotientRemainder {
+  std::uint64_t Quotient, Remainder;
+};
+constexpr QuotientRemainder DivideDigits(std::uint64_t High, std::uint64_t Low,
+                                         std::uint64_t Divisor) {
+  constexpr std::uint64_t Base = std::uint64_t{1} << 32;
+  const std::uint64_t top = Divisor >> 32, bottom = Divisor & (Base - 1);
+  // One quotient digit of Upper * 2^32 + Next (Upper < Divisor) by Divisor;
+  // Upper becomes the remainder.
+  const auto digit = [&](std::uint64_t& Upper, std::uint64_t Next) {
+    std::uint64_t q = Upper / top, rest = Upper - q * top;
+    while (q >= Base || q * bottom > ((rest << 32) | Next)) {
+      --q;
+      rest += top;
+      if (rest >= Base) break;
+    }
+    // The true remainder is below Divisor < 2^64: the wrap-around cancels.
+    Upper = ((Upper << 32) | Next) - q * Divisor;
+    return q;
+  };
+  std::uint64_t upper = High;
+  const std::uint64_t first = digit(upper, Low >> 32);
+  const std::uint64_t second = digit(upper, Low & (Base - 1));
+  return {(first << 32) | second, upper};
+}
+
+constexpr QuotientRemainder DivideWide(std::uint64_t High, std::uint64_t Low,
+                                       std::uint64_t Divisor) {
+  if constexpr (WideWords) {
+    const U128 numerator = (U128{High} << 64) | Low;
+    const auto quotient = static_cast<std::uint64_t>(numerator / Divisor);
+    return {quotient, static_cast<std::uint64_t>(numerator - U128{quotient} * Divisor)};
+  }
+  return DivideDigits(High, Low, Divisor);
+}
+
 }  // namespace soft_extended_detail
 
 class SoftExtended {
@@ -345,7 +410,7 @@ constexpr SoftExtended SoftExtended::Multiply(SoftExtended A, SoftExtended B) {
     if (A.IsZero() || B.IsZero()) return Zero(negative);
   }
   const Unpacked a = A.Unpack(), b = B.Unpack();
-  U128 product = U128{a.Mantissa} * b.Mantissa;
+  U128 product = MultiplyFull(a.Mantissa, b.Mantissa);
   // The product of two mantissas in [2^63, 2^64) has its top bit at 127 or 126.
   const int zeros = static_cast<int>(product >> 127) ^ 1;
   product <<= zeros;
@@ -371,18 +436,18 @@ constexpr SoftExtended SoftExtended::Divide(SoftExtended A, SoftExtended B) {
   // bit from the remainder; what remains after those is the sticky bit. Each
   // case is one division whose quotient fits in 64 bits.
   if (a.Mantissa >= b.Mantissa) {
-    const U128 numerator = U128{a.Mantissa - b.Mantissa} << 64;
-    const U128 quotient = numerator / b.Mantissa;
-    const bool sticky = numerator != quotient * b.Mantissa;
-    const U128 significand = (((U128{1} << 64) | quotient) << 63) | (sticky ? 1 : 0);
+    const QuotientRemainder q = DivideWide(a.Mantissa - b.Mantissa, 0, b.Mantissa);
+    const bool sticky = q.Remainder != 0;
+    const U128 significand = (((U128{1} << 64) | q.Quotient) << 63) | (sticky ? 1 : 0);
     return RoundPack(negative, a.Exponent - b.Exponent + Bias, significand);
   }
-  const U128 numerator = U128{a.Mantissa} << 64;
-  const U128 quotient = numerator / b.Mantissa;
-  const U128 twice = (numerator - quotient * b.Mantissa) << 1;
-  const bool guard = twice >= b.Mantissa;
-  const bool sticky = twice != (guard ? U128{b.Mantissa} : U128{0});
-  const U128 significand = (quotient << 64) | (guard ? IntegerBit : 0) | (sticky ? 1 : 0);
+  const QuotientRemainder q = DivideWide(a.Mantissa, 0, b.Mantissa);
+  // The guard bit: twice the remainder reaches the divisor; the sticky bit:
+  // anything left after it.
+  const std::uint64_t half = b.Mantissa - q.Remainder;
+  const bool guard = q.Remainder >= half;
+  const bool sticky = guard ? q.Remainder != half : q.Remainder != 0;
+  const U128 significand = (U128{q.Quotient} << 64) | (guard ? IntegerBit : 0) | (sticky ? 1 : 0);
   return RoundPack(negative, a.Exponent - b.Exponent + Bias - 1, significand);
 }
 

@@ -1,0 +1,158 @@
+// The 128-bit model filler: the portable filler's row walk, with each span's
+// pixels taken four at a time in SSE2 (which x86-64 always has and which
+// emscripten translates into WebAssembly's 128-bit vectors). Every value is
+// certified as the AVX2 filler certifies it; a pixel whose 1/z or texel
+// cannot be certified is drawn by the portable per-pixel rules.
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <optional>
+
+#include "engine/certified_rounding.h"
+#include "engine/certified_sse2.h"
+#include "engine/engine_kernels.h"
+#include "engine/model_span_terms.h"
+#include "engine/triangle_formulas.h"
+#include "state/engine_state.h"
+
+namespace brommel::kernels {
+namespace {
+
+constexpr int Lanes = 4;
+
+// The texel coordinates of a span, certified per lane against the span's
+// threshold (see TexelThreshold).
+struct TexelAxis {
+  __m128 Left, Delta, Threshold;
+  bool Usable;
+
+  TexelAxis(float Left, float Delta, double InverseMinW)
+      : Left(_mm_set1_ps(Left)), Delta(_mm_set1_ps(Delta)), Threshold(), Usable(false) {
+    const std::optional<float> Limit = model::TexelThreshold(Left, Delta, InverseMinW);
+    if (!Limit) return;
+    Threshold = _mm_set1_ps(*Limit);
+    Usable = true;
+  }
+
+  // R(q) per lane, with the lanes where it is certified. Every drawn lane
+  // has |q| < 2^20 (above), where RoundSmall is exact.
+  __m128i Round(__m128 S, __m128 Reciprocal, __m128& Certain) const {
+    const __m128 Q = _mm_mul_ps(_mm_add_ps(Left, _mm_mul_ps(Delta, S)), Reciprocal);
+    const certified::RoundedLanes Rounded = certified::RoundSmall(Q);
+    const __m128 Distance = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(Q, Rounded.Value));
+    Certain = _mm_and_ps(Certain, _mm_cmplt_ps(Distance, Threshold));
+    return Rounded.Integer;
+  }
+};
+
+// The tie rule's terms (see TieTermsOf) in every lane.
+struct TieTerms {
+  __m128 InputGrain, Reach;
+
+  TieTerms(float LeftW, float RightW, double Bound) {
+    const model::TieScalars Terms = model::TieTermsOf(LeftW, RightW, Bound);
+    InputGrain = _mm_set1_ps(Terms.InputGrain);
+    Reach = _mm_set1_ps(Terms.Reach);
+  }
+};
+
+inline void SettleTies(__m128 S, __m128 Below, __m128 Above, const TieTerms& Terms, __m128& W,
+                       __m128& Certain) {
+  // A nonzero S is at least 2^-24, so that its grain is a normal float; at
+  // S = 0 no tie is taken (the grain 0 refuses every reach).
+  const __m128 NonZero = _mm_cmpgt_ps(S, _mm_setzero_ps());
+  const __m128 Grain = _mm_and_ps(_mm_mul_ps(Terms.InputGrain, certified::Grains(S)), NonZero);
+  // Certain lanes hold one float, never two adjacent ones: the rule leaves
+  // them alone.
+  Certain = _mm_or_ps(Certain, certified::RoundTies(Below, Above, Grain, Terms.Reach, W));
+}
+
+// The four depths of a block from column X of Row on. Lanes past the span
+// read the row's next pixels (never drawn: the row is this thread's own);
+// lanes past the row are taken as 0.
+inline __m128 LoadDepths(std::int64_t Row, std::int64_t X) {
+  const float* Depths = &InvDepthBuffer[Row * ScreenWidth + X];
+  if (X + Lanes <= ScreenWidth) return _mm_loadu_ps(Depths);
+  alignas(16) float Inside[Lanes] = {};
+  std::copy(Depths, Depths + (ScreenWidth - X), Inside);
+  return _mm_load_ps(Inside);
+}
+
+}  // namespace
+
+void DrawModelSpanSse2(const ModelSpan& Span, const ModelTexture& Texture) {
+  const auto Count = static_cast<std::int32_t>(Span.Last - Span.First + 1);
+  // W stays between Wl and Wr: the exact value does, and both are floats.
+  const double MinW = std::min(Span.LeftW, Span.RightW);
+  const double MaxW = std::max(Span.LeftW, Span.RightW);
+  const double InverseMinW = 1 / MinW;
+  const TexelAxis U(Span.LeftA, Span.DeltaA, InverseMinW), V(Span.LeftB, Span.DeltaB, InverseMinW);
+  if (!(MinW >= 0x1p-60 && MaxW <= 0x1p60) || !U.Usable || !V.Usable) {
+    DrawModelSpanPortable(Span, Texture);
+    return;
+  }
+  // 1/z at S is Wl + (Wr - Wl) S in double precision: within 2^-51.3
+  // (|Wl| + |Wr|) of the extended value (three roundings in each).
+  const __m128d LeftW = _mm_set1_pd(Span.LeftW);
+  const __m128d DeltaW = _mm_set1_pd(static_cast<double>(Span.RightW) - Span.LeftW);
+  const double Bound = (MinW + MaxW) * certified::DoubleBound;
+  const __m128d BoundW = _mm_set1_pd(Bound);
+  const __m128 Width = _mm_set1_ps(static_cast<float>(Span.Width));
+  const __m128i LaneNumbers = _mm_setr_epi32(0, 1, 2, 3);
+  const auto Offset = static_cast<std::int32_t>(Span.First - Span.LeftX);
+  const std::int64_t Start = Span.Row * ScreenWidth + Span.First;
+  for (std::int32_t i = 0; i < Count; i += Lanes) {
+    const std::uint32_t Valid = Count - i >= Lanes ? 0xFu : (1u << (Count - i)) - 1;
+    // S = (X - Xl) / Width: one division of exact floats.
+    const __m128i Column = _mm_add_epi32(_mm_set1_epi32(Offset + i), LaneNumbers);
+    const __m128 S = _mm_div_ps(_mm_cvtepi32_ps(Column), Width);
+    // W, certified per lane by the float bracket of its double estimate.
+    const __m128d WLow = _mm_add_pd(LeftW, _mm_mul_pd(DeltaW, _mm_cvtps_pd(S)));
+    const __m128d WHigh = _mm_add_pd(LeftW, _mm_mul_pd(DeltaW, _mm_cvtps_pd(_mm_movehl_ps(S, S))));
+    const __m128 Below = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(WLow, BoundW)),
+                                       _mm_cvtpd_ps(_mm_sub_pd(WHigh, BoundW)));
+    const __m128 Above = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(WLow, BoundW)),
+                                       _mm_cvtpd_ps(_mm_add_pd(WHigh, BoundW)));
+    __m128 Certain = certified::SameFloats(Below, Above);
+    __m128 W = Below;
+    if (_mm_movemask_ps(Certain) != 0xF) {
+      SettleTies(S, Below, Above, TieTerms(Span.LeftW, Span.RightW, Bound), W, Certain);
+    }
+    // The texel, certified per lane.
+    const __m128 Reciprocal = _mm_div_ps(_mm_set1_ps(1.0f), W);
+    const __m128i Ur = U.Round(S, Reciprocal, Certain);
+    const __m128i Vr = V.Round(S, Reciprocal, Certain);
+    const std::uint32_t Fast = Valid & static_cast<std::uint32_t>(_mm_movemask_ps(Certain));
+    // Drawn where certified and strictly nearer than the stored 1/z.
+    float* Depth = &InvDepthBuffer[Start + i];
+    const std::uint32_t Draw = Fast & static_cast<std::uint32_t>(_mm_movemask_ps(
+                                          _mm_cmplt_ps(LoadDepths(Span.Row, Span.First + i), W)));
+    if (Draw != 0) {
+      alignas(16) std::int32_t Us[Lanes], Vs[Lanes];
+      alignas(16) float Ws[Lanes];
+      _mm_store_si128(reinterpret_cast<__m128i*>(Us), Ur);
+      _mm_store_si128(reinterpret_cast<__m128i*>(Vs), Vr);
+      _mm_store_ps(Ws, W);
+      Pixel* Frame = &FrameBuffer[Start + i];
+      for (std::uint32_t Rest = Draw; Rest != 0; Rest &= Rest - 1) {
+        const int Lane = std::countr_zero(Rest);
+        Frame[Lane] = formulas::ModelTexel(Texture, Us[Lane], Vs[Lane]);
+        Depth[Lane] = Ws[Lane];
+      }
+      if (Span.Covered) MarkEight(*Span.Covered, Span.First + i, Draw);
+    }
+    // The lanes left uncertified, one by one.
+    for (std::uint32_t Rest = Valid & ~Fast; Rest != 0; Rest &= Rest - 1) {
+      DrawModelPixel(Span, Span.First + i + std::countr_zero(Rest), Texture);
+    }
+  }
+}
+
+void FillModelSse2(const ModelTriangle& Corners, const ModelTexture& Texture,
+                   std::span<CoverageRow> Covered, RowBand Band) {
+  FillModelRows(Corners, Texture, Covered, Band, DrawModelSpanSse2);
+}
+
+}  // namespace brommel::kernels

@@ -77,9 +77,57 @@ inline __m128 ToFloats(__m128d Low, __m128d High) {
                                              _mm_castps_si128(_mm_cvtpd_ps(High))));
 }
 
+// Lanes 0..Count-1 set.
+inline __m128i FirstLanes(std::int32_t Count) {
+  return _mm_cmpgt_epi32(_mm_set1_epi32(Count), _mm_setr_epi32(0, 1, 2, 3));
+}
+
+// Lanes of IfSet where Mask is set, else of IfClear.
+inline __m128i SelectLanes(__m128i Mask, __m128i IfSet, __m128i IfClear) {
+  return _mm_or_si128(_mm_and_si128(Mask, IfSet), _mm_andnot_si128(Mask, IfClear));
+}
+
+// Texel index V * ModelTextureSize + U clamped to the texture, for |U|,
+// |V| < 2^20 (no 32-bit overflow). SSE2 has no 32-bit product: the pitch
+// 1300 is 1024 + 256 + 16 + 4.
+static_assert(ModelTextureSize == 1300);
+inline __m128i ClampedIndices(__m128i U, __m128i V) {
+  const __m128i Row = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(V, 10), _mm_slli_epi32(V, 8)),
+                                    _mm_add_epi32(_mm_slli_epi32(V, 4), _mm_slli_epi32(V, 2)));
+  const __m128i Index = _mm_add_epi32(Row, U);
+  const __m128i NonNegative = _mm_andnot_si128(_mm_srai_epi32(Index, 31), Index);
+  const __m128i Last = _mm_set1_epi32(ModelTextureSize * ModelTextureSize - 1);
+  return SelectLanes(_mm_cmpgt_epi32(NonNegative, Last), Last, NonNegative);
+}
+
+// Block of four pixels from column X of Row whose lanes Draw are drawn with
+// Texels and depths W. Lanes past the span read and write back the row's
+// next pixels unchanged (the row is this thread's own); a block that reaches
+// past the row is written lane by lane.
+inline void StoreBlock(std::int64_t Row, std::int64_t X, __m128i Draw, __m128i Texels, __m128 W) {
+  const std::int64_t P = Row * ScreenWidth + X;
+  auto* Frame = reinterpret_cast<__m128i*>(&FrameBuffer[P]);
+  float* Depth = &InvDepthBuffer[P];
+  if (X + Lanes <= ScreenWidth) {
+    _mm_storeu_si128(Frame, SelectLanes(Draw, Texels, _mm_loadu_si128(Frame)));
+    _mm_storeu_ps(Depth, certified::SelectLanes(_mm_castsi128_ps(Draw), W, _mm_loadu_ps(Depth)));
+    return;
+  }
+  alignas(16) Pixel Pixels[Lanes];
+  alignas(16) float Depths[Lanes];
+  _mm_store_si128(reinterpret_cast<__m128i*>(Pixels), Texels);
+  _mm_store_ps(Depths, W);
+  for (auto Rest = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(Draw))); Rest != 0;
+       Rest &= Rest - 1) {
+    const int Lane = std::countr_zero(Rest);
+    FrameBuffer[P + Lane] = Pixels[Lane];
+    InvDepthBuffer[P + Lane] = Depths[Lane];
+  }
+}
+
 // The four depths of a block from column X of Row on. Lanes past the span
-// read the row's next pixels (never drawn: the row is this thread's own);
-// lanes past the row are taken as 0.
+// read the row's next pixels (never drawn); lanes past the row are taken
+// as 0.
 inline __m128 LoadDepths(std::int64_t Row, std::int64_t X) {
   const float* Depths = &InvDepthBuffer[Row * ScreenWidth + X];
   if (X + Lanes <= ScreenWidth) return _mm_loadu_ps(Depths);
@@ -110,9 +158,7 @@ void DrawModelSpanSse2(const ModelSpan& Span, const ModelTexture& Texture) {
   const __m128 Width = _mm_set1_ps(static_cast<float>(Span.Width));
   const __m128i LaneNumbers = _mm_setr_epi32(0, 1, 2, 3);
   const auto Offset = static_cast<std::int32_t>(Span.First - Span.LeftX);
-  const std::int64_t Start = Span.Row * ScreenWidth + Span.First;
   for (std::int32_t i = 0; i < Count; i += Lanes) {
-    const std::uint32_t Valid = Count - i >= Lanes ? 0xFu : (1u << (Count - i)) - 1;
     // S = (X - Xl) / Width: one division of exact floats.
     const __m128i Column = _mm_add_epi32(_mm_set1_epi32(Offset + i), LaneNumbers);
     const __m128 S = _mm_div_ps(_mm_cvtepi32_ps(Column), Width);
@@ -130,27 +176,27 @@ void DrawModelSpanSse2(const ModelSpan& Span, const ModelTexture& Texture) {
     const __m128 Reciprocal = _mm_div_ps(_mm_set1_ps(1.0f), W);
     const __m128i Ur = U.Round(S, Reciprocal, Certain);
     const __m128i Vr = V.Round(S, Reciprocal, Certain);
-    const std::uint32_t Fast = Valid & static_cast<std::uint32_t>(_mm_movemask_ps(Certain));
+    const __m128i Fast = _mm_and_si128(FirstLanes(Count - i), _mm_castps_si128(Certain));
     // Drawn where certified and strictly nearer than the stored 1/z.
-    float* Depth = &InvDepthBuffer[Start + i];
-    const std::uint32_t Draw = Fast & static_cast<std::uint32_t>(_mm_movemask_ps(
-                                          _mm_cmplt_ps(LoadDepths(Span.Row, Span.First + i), W)));
-    if (Draw != 0) {
-      alignas(16) std::int32_t Us[Lanes], Vs[Lanes];
-      alignas(16) float Ws[Lanes];
-      _mm_store_si128(reinterpret_cast<__m128i*>(Us), Ur);
-      _mm_store_si128(reinterpret_cast<__m128i*>(Vs), Vr);
-      _mm_store_ps(Ws, W);
-      Pixel* Frame = &FrameBuffer[Start + i];
-      for (std::uint32_t Rest = Draw; Rest != 0; Rest &= Rest - 1) {
-        const int Lane = std::countr_zero(Rest);
-        Frame[Lane] = formulas::ModelTexel(Texture, Us[Lane], Vs[Lane]);
-        Depth[Lane] = Ws[Lane];
-      }
-      if (Span.Covered) MarkEight(*Span.Covered, Span.First + i, Draw);
+    const std::int64_t X = Span.First + i;
+    const __m128i Draw =
+        _mm_and_si128(Fast, _mm_castps_si128(_mm_cmplt_ps(LoadDepths(Span.Row, X), W)));
+    const auto DrawnLanes = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(Draw)));
+    if (DrawnLanes != 0) {
+      // Lanes not drawn read the first texel, which stays in the cache.
+      alignas(16) std::int32_t Index[Lanes];
+      _mm_store_si128(reinterpret_cast<__m128i*>(Index),
+                      ClampedIndices(_mm_and_si128(Ur, Draw), _mm_and_si128(Vr, Draw)));
+      const __m128i Texels =
+          _mm_setr_epi32(static_cast<int>(Texture[Index[0]]), static_cast<int>(Texture[Index[1]]),
+                         static_cast<int>(Texture[Index[2]]), static_cast<int>(Texture[Index[3]]));
+      StoreBlock(Span.Row, X, Draw, Texels, W);
+      if (Span.Covered) MarkEight(*Span.Covered, X, DrawnLanes);
     }
     // The lanes left uncertified, one by one.
-    for (std::uint32_t Rest = Valid & ~Fast; Rest != 0; Rest &= Rest - 1) {
+    const std::uint32_t Valid = Count - i >= Lanes ? 0xFu : (1u << (Count - i)) - 1;
+    const auto Left = Valid & ~static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(Fast)));
+    for (std::uint32_t Rest = Left; Rest != 0; Rest &= Rest - 1) {
       DrawModelPixel(Span, Span.First + i + std::countr_zero(Rest), Texture);
     }
   }

@@ -12,7 +12,7 @@
 #include <limits>
 #include <random>
 
-#include "engine/certified_sse2.h"
+#include "engine/nearest_sse2.h"
 #include "engine/nearest_by_rounding.h"
 
 namespace brommel {

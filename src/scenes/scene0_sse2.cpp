@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/certified_sse2.h"
+#include "engine/nearest_sse2.h"
 #include "scenes/scene0.h"
 #include "scenes/scene0_parts.h"
 #include "state/frame.h"

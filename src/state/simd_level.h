@@ -37,7 +37,7 @@ static_assert(Sse2Built || !WideSimdBuilt, "the wider forms build on the 128-bit
 // Whether the 128-bit paths are compiled through emscripten's translation of
 // SSE2 into WebAssembly. There the conversions to the nearest integer become
 // calls of lrint; WebAssembly's own rounding instruction does them faster
-// (see engine/certified_sse2.h).
+// (see engine/nearest_sse2.h).
 #if defined(__wasm__)
 inline constexpr bool Sse2Translated = true;
 #else

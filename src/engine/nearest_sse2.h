@@ -1,5 +1,6 @@
-// The conversion of certified_rounding.h on the two lanes of a 128-bit
-// register, for the files built with SSE2 (*_sse2.cpp) alone.
+// The conversion to the nearest integer of certified_rounding.h on the two
+// double lanes of a 128-bit register, for the files built with SSE2
+// (*_sse2.cpp) alone.
 #pragma once
 
 #include <emmintrin.h>

@@ -263,7 +263,7 @@ TEST_F(CaptureTest, ErrorsAndHelpGiveTheirExitCodes) {
       {{"--times", "5", "--video", "a.mp4"}, 2, "--video"},
       {{"--data"}, 2, "--data needs a value"},
       {{"--crc=yes"}, 2, "--crc"},
-      {{"--simd", "avx3", "--times", "0"}, 2, "--simd needs sse2, avx2 or avx512"},
+      {{"--simd", "avx3", "--times", "0"}, 2, "--simd needs " + SimdLevelChoices()},
       {{"--scale", "0"}, 2, "--scale needs a whole number from 1 to 8"},
       {{"--scale", "9"}, 2, "--scale needs a whole number from 1 to 8"},
       {{"--data", empty.Write("a_file", "x"), "--times", "0"}, 1, "is not a directory"},

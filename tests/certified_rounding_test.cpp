@@ -1,61 +1,80 @@
-// The WebAssembly form of the nearest-integer conversion (the rounding
-// instruction and a range test) against the SSE2 conversion it replaces
-// there: halves, the ends of the 32-bit range, NaN and infinities, and
-// random values of every magnitude, in double and in float.
+// The target's conversions to the nearest integer (SSE2's on x86-64, the
+// rounding instruction and a range test elsewhere), which every certified
+// rounding rests on: halves to even, the ends of the integer ranges, and
+// the lowest integer for NaN, infinities and values outside the range.
 #include "engine/certified_rounding.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <limits>
-#include <random>
 
 namespace brommel {
 namespace {
 
-template <typename Real>
-void ExpectSameAsSse2(Real Value) {
-  std::int32_t expected;
-  if constexpr (sizeof(Real) == sizeof(double)) {
-    expected = _mm_cvtsd_si32(_mm_set_sd(Value));
-  } else {
-    expected = _mm_cvtss_si32(_mm_set_ss(Value));
-  }
-  ASSERT_EQ(certified::NearestIntegerByRounding(Value), expected) << std::hexfloat << Value;
-}
+constexpr std::int32_t Lowest32 = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t Lowest64 = std::numeric_limits<std::int64_t>::min();
 
-TEST(CertifiedRounding, NearestIntegerByRoundingMatchesTheSse2Conversion) {
+TEST(CertifiedRounding, NearestIntegerRoundsHalvesToEvenAndMarksValuesOutOfRange) {
   constexpr double Inf = std::numeric_limits<double>::infinity();
   constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-  const double cases[] = {0.0,         -0.0,          0.5,           -0.5,         1.5,
-                          2.5,         -2.5,          0.49999999999, 1e-300,       -1e-300,
-                          0x1p31,      -0x1p31,       0x1p31 - 0.5,  0x1p31 - 1,   -0x1p31 - 0.5,
-                          -0x1p31 - 1, 0x1p31 - 0.75, 0x1p52 + 1,    -0x1p63,      1e300,
-                          Inf,         -Inf,          NaN,           -0x1p31 + 0.5};
-  for (const double value : cases) {
-    ASSERT_NO_FATAL_FAILURE(ExpectSameAsSse2(value));
-    ASSERT_NO_FATAL_FAILURE(ExpectSameAsSse2(static_cast<float>(value)));
-  }
-  std::mt19937_64 random(17);
-  for (int i = 0; i < 200000; ++i) {
-    // Every exponent from tiny to beyond the range, both signs.
-    const std::uint64_t bits = random();
-    const double value = std::bit_cast<double>((bits & 0x800fffffffffffffu) |
-                                               ((1023 - 30 + (bits >> 52) % 64) << 52));
-    ASSERT_NO_FATAL_FAILURE(ExpectSameAsSse2(value));
-    ASSERT_NO_FATAL_FAILURE(ExpectSameAsSse2(static_cast<float>(value)));
+  struct Case {
+    double Value;
+    std::int32_t Nearest;
+    std::int64_t Nearest64;
+  };
+  const Case cases[] = {
+      {0.0, 0, 0},
+      {-0.0, 0, 0},
+      {0.5, 0, 0},
+      {-0.5, 0, 0},
+      {1.5, 2, 2},
+      {2.5, 2, 2},
+      {-2.5, -2, -2},
+      {-3.5, -4, -4},
+      {0.49999999999999994, 0, 0},
+      {0x1p31 - 1, 2147483647, 2147483647},
+      {0x1p31 - 0.75, 2147483647, 2147483647},
+      {0x1p31 - 0.5, Lowest32, 2147483648},  // the even neighbour is 2^31
+      {0x1p31, Lowest32, 2147483648},
+      {-0x1p31, Lowest32, -2147483648},  // the lowest integer itself
+      {-0x1p31 - 0.5, Lowest32, -2147483648},
+      {-0x1p31 - 1, Lowest32, -2147483649},
+      {0x1p52 + 1, Lowest32, 4503599627370497},
+      {0x1p63 - 1024, Lowest32, 9223372036854774784},
+      {0x1p63, Lowest32, Lowest64},
+      {-0x1p63, Lowest32, Lowest64},
+      {-0x1p63 - 2048, Lowest32, Lowest64},
+      {1e300, Lowest32, Lowest64},
+      {Inf, Lowest32, Lowest64},
+      {-Inf, Lowest32, Lowest64},
+      {NaN, Lowest32, Lowest64},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(certified::NearestInteger(c.Value), c.Nearest) << std::hexfloat << c.Value;
+    EXPECT_EQ(certified::NearestInteger64(c.Value), c.Nearest64) << std::hexfloat << c.Value;
   }
 }
 
-TEST(CertifiedRounding, NearestIntegersFillsTheLowTwoLanes) {
-  alignas(16) std::int32_t lanes[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes),
-                  certified::NearestIntegers(_mm_setr_pd(-2.5, 3.5)));
-  EXPECT_EQ(lanes[0], -2);
-  EXPECT_EQ(lanes[1], 4);
-  EXPECT_EQ(lanes[2], 0);
-  EXPECT_EQ(lanes[3], 0);
+TEST(CertifiedRounding, NearestIntegerOfFloats) {
+  struct Case {
+    float Value;
+    std::int32_t Nearest;
+  };
+  const Case cases[] = {
+      {2.5f, 2},
+      {-2.5f, -2},
+      {3.5f, 4},
+      {8388607.5f, 8388608},
+      {0x1p31f, Lowest32},
+      {-0x1p31f, Lowest32},
+      {0x1.fffffep30f, 2147483520},
+      {std::numeric_limits<float>::quiet_NaN(), Lowest32},
+      {-std::numeric_limits<float>::infinity(), Lowest32},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(certified::NearestInteger(c.Value), c.Nearest) << std::hexfloat << c.Value;
+  }
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "effects/filters_simd.h"
+#include "effects/filter_forms.h"
+#include "effects/filters_sse2.h"
 #include "effects/pixel_ops.h"
 #include "state/frame.h"
 #include "state/simd_targets.h"

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <span>
+#include <stdexcept>
 
-#include "effects/filters_simd.h"
 #include "effects/pixel_ops.h"
 #include "state/frame.h"
 #include "state/warp.h"
@@ -51,7 +51,7 @@ constexpr int SoftenedPixels = ScreenPixels - ScreenWidth;
 template <typename Combine>
 void CombinePicture(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
                     int Top, Combine combine) {
-  simd::CheckOverlayWindow(Picture, Width, Height, Pitch, Left, Top);
+  CheckOverlayWindow(Picture, Width, Height, Pitch, Left, Top);
   for (int y = 0; y < Height; ++y) {
     const Pixel* source = Picture.data() + static_cast<std::size_t>(y) * Pitch;
     Pixel* target = FrameBuffer.data() + (Top + y) * ScreenWidth + Left;
@@ -63,6 +63,14 @@ void CombinePicture(std::span<const Pixel> Picture, int Width, int Height, int P
 }
 
 }  // namespace
+
+void CheckOverlayWindow(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
+                        int Top) {
+  const bool fits = Width > 0 && Height > 0 && Pitch >= Width && Left >= 0 && Top >= 0 &&
+                    Left + Width <= ScreenWidth && Top + Height <= ScreenHeight &&
+                    static_cast<std::size_t>(Height - 1) * Pitch + Width <= Picture.size();
+  if (!fits) throw std::out_of_range("picture overlay outside its buffers");
+}
 
 void FillFrame(std::uint32_t Colour) {
   FrameBuffer.fill(Colour);

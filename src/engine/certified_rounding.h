@@ -4,14 +4,16 @@
 // rounds the same way. Callers fall back on the extended formula otherwise.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
-#include "state/simd_level.h"
+// NearestInteger(double), NearestInteger(float), NearestInteger64(double):
+// nearest, halves to even; NaN and values outside the integer's range give
+// its lowest value. The target's own conversion: SSE2's on x86-64
+// (targets/x86), the rounding instruction and a range test elsewhere
+// (targets/plain); CMake picks the folder.
+#include "nearest_conversion.h"
 
 namespace brommel::certified {
 
@@ -101,33 +103,6 @@ inline bool RoundTie(const Bracket& B, double InputGrain, double Reach, float& O
 // Largest estimate RoundToInteger accepts: far inside the 32-bit range, so
 // that no saturation rule applies.
 constexpr double IntegerLimit = 0x1p30;
-
-// Nearest integer (halves to even) of the current rounding mode; NaN and
-// values beyond the 32-bit range give the lowest integer, as the SSE2
-// conversion does. In WebAssembly: its rounding instruction and a range test.
-template <typename Real>
-std::int32_t NearestIntegerByRounding(Real Value) {
-  const Real Rounded = __builtin_nearbyint(Value);
-  constexpr Real Limit = 0x1p31;
-  if (Rounded >= -Limit && Rounded < Limit) return static_cast<std::int32_t>(Rounded);
-  return std::numeric_limits<std::int32_t>::min();
-}
-inline std::int32_t NearestInteger(double Value) {
-  if constexpr (Sse2Translated) return NearestIntegerByRounding(Value);
-  return _mm_cvtsd_si32(_mm_set_sd(Value));
-}
-inline std::int32_t NearestInteger(float Value) {
-  if constexpr (Sse2Translated) return NearestIntegerByRounding(Value);
-  return _mm_cvtss_si32(_mm_set_ss(Value));
-}
-// The nearest integers of both lanes in the low two lanes (_mm_cvtpd_epi32).
-inline __m128i NearestIntegers(__m128d Values) {
-  if constexpr (Sse2Translated) {
-    return _mm_setr_epi32(NearestInteger(_mm_cvtsd_f64(Values)),
-                          NearestInteger(_mm_cvtsd_f64(_mm_unpackhi_pd(Values, Values))), 0, 0);
-  }
-  return _mm_cvtpd_epi32(Values);
-}
 
 // R(t) for every t within Bound of Estimate, |Estimate| < 2^30. False when a
 // half-integer lies within reach or Estimate is out of range or NaN. Bound

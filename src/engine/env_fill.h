@@ -1,7 +1,8 @@
 // The environment renderer's filler pieces shared by its portable code
-// (env_renderer.cpp) and its AVX2 code (env_renderer_avx2.cpp), internal to
-// the two: the wrapping edge arithmetic, the map coordinates, the certified
-// ramps and the deferred map reads.
+// (env_renderer.cpp) and its vector code (env_renderer_sse2.cpp,
+// env_renderer_avx2.cpp), internal to the three: the wrapping edge
+// arithmetic, the map coordinates, the certified ramps and the deferred map
+// reads.
 #pragma once
 
 #include <array>
@@ -143,6 +144,18 @@ constexpr std::int32_t NoPendingRead = -1;
 alignas(32) extern std::array<std::int32_t, ScreenPixels> PendingMapIndex;
 extern bool Deferred;
 extern std::int32_t PendingTop, PendingBottom, PendingLeft, PendingRight;
+
+// The span of Width + 1 pixels from pixel First, one pixel at a time from
+// the certified ramps (env_renderer.cpp): the plain form of the span loops
+// below, and theirs for a short span at the end of the buffers.
+void DrawSpanOneByOne(std::int32_t First, std::int32_t Width, const FloatRamp& Depth,
+                      const IntegerRamp& U, const IntegerRamp& V);
+
+// SSE2 (env_renderer_sse2.cpp), in builds with the 128-bit forms (Sse2Built),
+// below the Avx2 level:
+// The same span four pixels at a time.
+void DrawSpanSse2(std::int32_t First, std::int32_t Width, const FloatRamp& Depth,
+                  const IntegerRamp& U, const IntegerRamp& V);
 
 // AVX2 (env_renderer_avx2.cpp), at the Avx2 level and above:
 // Rows FirstRow..LastRow (on screen) of Edge into Rows.

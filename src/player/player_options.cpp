@@ -96,7 +96,8 @@ std::string PlayerUsage() {
          "variable BROMMEL_NO_MESSAGE_BOX=1 leaves the box out (for scripts).\n"
          "BROMMEL_SIMD=sse2|avx2|avx512 picks the instruction set of the fast paths\n"
          "(default: the highest this processor runs); every level draws the same frames.\n"
-         "A level the processor lacks ends the player with code 2.\n"
+         "A build without SSE2 has the one level plain. A level the processor or the\n"
+         "build lacks ends the player with code 2.\n"
          "\n"
          "Exit status: 0 when you leave, 1 without a display or with missing or bad data,\n"
          "2 for arguments it does not understand.\n";

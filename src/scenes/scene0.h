@@ -29,7 +29,7 @@ void CopyWarpedPictureReference(std::int32_t T);
 // The fast form with the 80-bit sine taken for every value within Margin of
 // a rounding boundary; any Margin from 2^-47 up to 0.5 gives the same frame
 // (CopyWarpedPicture uses 2^-32). It uses AVX2 at that level and above,
-// SSE2 below.
+// SSE2 below, and takes one column at a time in builds without SSE2.
 void CopyWarpedPictureGuarded(std::int32_t T, double Margin);
 // The column pass: columns within 62 of BarX smeared (SmearColumn with
 // Spread 4|x - BarX|), all others darkened (DarkenColumn). The fast form

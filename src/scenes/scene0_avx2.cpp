@@ -2,7 +2,7 @@
 // same roundings of the same double operations as the SSE2 kernel.
 #include <immintrin.h>
 
-#include "scenes/scene0_warp.h"
+#include "scenes/scene0_parts.h"
 #include "state/frame.h"
 #include "state/simd_targets.h"
 

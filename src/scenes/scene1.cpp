@@ -3,10 +3,6 @@
 // over rows 128..255. Every frame starts from black and a cleared depth.
 #include "scenes/scene1.h"
 
-#include <emmintrin.h>
-
-#include <cstddef>
-
 #include "effects/filters.h"
 #include "effects/pixel_ops.h"
 #include "engine/env_renderer.h"
@@ -33,15 +29,12 @@ float TurnAngle(std::int32_t T, float Period) {
   return static_cast<float>(static_cast<Extended>(T) / Period);
 }
 
-// The logo added with per-byte saturation, four pixels at a time (the
-// saturating add of every byte, top byte included, as AddSaturated does).
+// The logo added with per-byte saturation (the saturating add of every byte,
+// top byte included, as AddSaturated does), by the overlay filter in the
+// form of the active SIMD level: whole rows of the logo, which is as wide as
+// the screen.
 void AddLogo() {
-  static_assert(Scene1Logo.size() % 4 == 0);
-  for (std::size_t i = 0; i < Scene1Logo.size(); i += 4) {
-    auto* frame = reinterpret_cast<__m128i*>(&FrameBuffer[LogoTop * ScreenWidth + i]);
-    const __m128i logo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Scene1Logo[i]));
-    _mm_storeu_si128(frame, _mm_adds_epu8(_mm_loadu_si128(frame), logo));
-  }
+  AddPicture(Scene1Logo, ScreenWidth, Scene1LogoHeight, ScreenWidth, 0, LogoTop);
 }
 
 void AddLogoReference() {

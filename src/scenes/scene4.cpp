@@ -2,15 +2,15 @@
 // scratch from Scene4Frames and T; the frame index is kept in 0..5 for any T.
 #include "scenes/scene4.h"
 
-#include <emmintrin.h>
-
 #include <cmath>
 #include <span>
 
 #include "effects/filters.h"
+#include "scenes/scene_loops.h"
 #include "state/extended.h"
 #include "state/frame.h"
 #include "state/pictures.h"
+#include "state/simd_level.h"
 
 namespace brommel {
 namespace {
@@ -58,33 +58,6 @@ void CrossFadeReference(AnimationFrame From, AnimationFrame To, std::uint32_t We
   }
 }
 
-// The same four pixels at a time, for weights 0..256: every product and sum
-// stays below 2^16 (255 * 256), so 16-bit lanes hold them exactly.
-constexpr int FadeGroup = 4;
-static_assert(Scene4FrameWidth % FadeGroup == 0);
-
-void CrossFadeFour(AnimationFrame From, AnimationFrame To, std::uint32_t Weight) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i toWeight = _mm_set1_epi16(static_cast<short>(Weight));
-  const __m128i fromWeight = _mm_set1_epi16(static_cast<short>(256 - Weight));
-  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-  const auto blend = [&](__m128i A, __m128i B) {
-    return _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(B, toWeight), _mm_mullo_epi16(A, fromWeight)), 8);
-  };
-  for (int y = 0; y < ScreenHeight; ++y) {
-    for (int x = 0; x < Scene4FrameWidth; x += FadeGroup) {
-      const int source = y * Scene4FrameWidth + x;
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&From[source]));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&To[source]));
-      const __m128i low = blend(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
-      const __m128i high = blend(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(&FrameBuffer[y * ScreenWidth + AreaLeft + x]),
-                       _mm_and_si128(_mm_packus_epi16(low, high), colour));
-    }
-  }
-}
-
 // Fade-out in the second half, smear-in in the first third.
 void FadeOrSmear(std::int32_t T) {
   if (T > FadeStart) {
@@ -111,9 +84,10 @@ void RenderScene4(std::int32_t T) {
   const AnimationFrame from = FrameAt(blend.Phase);
   const AnimationFrame to = FrameAt(blend.Phase + 1);
   // Times outside the scene can give weights beyond 0..256, whose wrapping
-  // 32-bit arithmetic only the pixel-by-pixel form follows.
-  if (blend.Weight >= 0 && blend.Weight <= 256) {
-    CrossFadeFour(from, to, static_cast<std::uint32_t>(blend.Weight));
+  // 32-bit arithmetic only the pixel-by-pixel form follows; that is also the
+  // plain form.
+  if (Sse2Built && blend.Weight >= 0 && blend.Weight <= 256) {
+    if constexpr (Sse2Built) sse2::CrossFade(from, to, static_cast<std::uint32_t>(blend.Weight));
   } else {
     CrossFadeReference(from, to, static_cast<std::uint32_t>(blend.Weight));
   }

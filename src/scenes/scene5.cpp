@@ -4,19 +4,20 @@
 // alone; particles and list rows are placed only inside their buffers.
 #include "scenes/scene5.h"
 
-#include <emmintrin.h>
-
 #include <cmath>
 #include <numbers>
 #include <span>
 
 #include "effects/filters.h"
 #include "effects/pixel_ops.h"
+#include "engine/certified_rounding.h"
+#include "scenes/scene_loops.h"
 #include "state/extended.h"
 #include "state/frame.h"
 #include "state/particles.h"
 #include "state/pictures.h"
 #include "state/run_state.h"
+#include "state/simd_level.h"
 
 namespace brommel {
 namespace {
@@ -91,14 +92,14 @@ void SubtractOverlayReference() {
   }
 }
 
-// Subtracting a cut-out pixel of 0 changes nothing, so every pixel can be
-// cut, four at a time with the per-byte saturating subtract.
+// The cut-out over the whole frame: four pixels at a time with SSE2 (a
+// cut-out pixel of 0 changes nothing, so every pixel can be cut); the plain
+// form is the reference.
 void SubtractOverlay() {
-  static_assert(ScreenPixels % 4 == 0);
-  for (int i = 0; i < ScreenPixels; i += 4) {
-    auto* frame = reinterpret_cast<__m128i*>(&FrameBuffer[i]);
-    const __m128i cut = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Scene3Sub[i]));
-    _mm_storeu_si128(frame, _mm_subs_epu8(_mm_loadu_si128(frame), cut));
+  if constexpr (Sse2Built) {
+    sse2::SubtractOverlay();
+  } else {
+    SubtractOverlayReference();
   }
 }
 
@@ -120,22 +121,21 @@ void DrawListReference(std::int32_t T) {
   }
 }
 
-// The same four list pixels at a time: white where the list pixel is not 0.
+// The list rows four pixels at a time with SSE2; the plain form is the
+// reference.
 void DrawList(std::int32_t T) {
-  static_assert(Scene5ListWidth % 4 == 0);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i white = _mm_set1_epi32(static_cast<int>(ListColour));
-  for (std::int32_t y = 0; y < ScreenHeight; ++y) {
-    const std::int32_t listRow = ListRow(T, y);
-    if (listRow < 0) continue;
-    for (std::int32_t x = 0; x < Scene5ListWidth; x += 4) {
-      const __m128i list = _mm_loadu_si128(
-          reinterpret_cast<const __m128i*>(&Scene5List[listRow * Scene5ListWidth + x]));
-      auto* frame = reinterpret_cast<__m128i*>(&FrameBuffer[y * ScreenWidth + ListLeft + x]);
-      const __m128i keep = _mm_cmpeq_epi32(list, zero);
-      _mm_storeu_si128(frame, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(frame)),
-                                           _mm_andnot_si128(keep, white)));
+  if constexpr (Sse2Built) {
+    for (std::int32_t y = 0; y < ScreenHeight; ++y) {
+      const std::int32_t listRow = ListRow(T, y);
+      if (listRow < 0) continue;
+      const std::span<const Pixel, Scene5ListWidth> list(&Scene5List[listRow * Scene5ListWidth],
+                                                         Scene5ListWidth);
+      const std::span<Pixel, Scene5ListWidth> frame(&FrameBuffer[y * ScreenWidth + ListLeft],
+                                                    Scene5ListWidth);
+      sse2::DrawListRow(list, frame, ListColour);
     }
+  } else {
+    DrawListReference(T);
   }
 }
 
@@ -173,9 +173,9 @@ std::int64_t SwayColumn(Extended Angle, double Amplitude, std::int32_t Base) {
   const double estimate = std::sin(angle) * Amplitude + Base;
   const double margin =
       SwayMarginScale * ((std::fabs(angle) + 2) * std::fabs(Amplitude) + std::abs(Base) + 16);
-  // Nearest with ties to even, by the conversion's default rounding; values
-  // beyond 64 bits and NaN give a far-off integer and fall back.
-  const std::int64_t nearest = _mm_cvtsd_si64(_mm_set_sd(estimate));
+  // Nearest with ties to even; values beyond 64 bits and NaN give a far-off
+  // integer and fall back.
+  const std::int64_t nearest = certified::NearestInteger64(estimate);
   if (std::fabs(estimate - static_cast<double>(nearest)) < 0.5 - margin) return nearest;
   return SwayColumnReference(Angle, Amplitude, Base);
 }

@@ -20,7 +20,9 @@ SimdLevel ChooseHighestLevel() {
 
 namespace {
 
-constexpr const char* LevelNames[SimdLevelCount] = {"sse2", "avx2", "avx512"};
+// The lowest level is named for what it runs: the 128-bit SSE2 paths where
+// they are built, the plain paths alone where they are not.
+constexpr const char* LevelNames[SimdLevelCount] = {Sse2Built ? "sse2" : "plain", "avx2", "avx512"};
 
 }  // namespace
 
@@ -40,6 +42,10 @@ std::optional<SimdLevel> ParseSimdLevel(std::string_view Name) {
   return std::nullopt;
 }
 
+std::string SimdLevelChoices() {
+  return std::string(LevelNames[0]) + ", " + LevelNames[1] + " or " + LevelNames[2];
+}
+
 bool SelectSimdLevel(SimdLevel Level) {
   if (static_cast<int>(Level) > static_cast<int>(HighestSimdLevel())) return false;
   detail::ChosenLevel.store(static_cast<int>(Level), std::memory_order_relaxed);
@@ -49,7 +55,13 @@ bool SelectSimdLevel(SimdLevel Level) {
 std::string SelectSimdLevelByName(std::string_view Name) {
   const std::optional<SimdLevel> level = ParseSimdLevel(Name);
   if (!level) {
-    return "unknown SIMD level '" + std::string(Name) + "' (choose sse2, avx2 or avx512)";
+    return "unknown SIMD level '" + std::string(Name) + "' (choose " + SimdLevelChoices() + ")";
+  }
+  // Builds without x86-64's wider forms hold the lowest level alone,
+  // whatever the processor runs.
+  if (!WideSimdBuilt && *level != SimdLevel::Sse2) {
+    return std::string("this build lacks the SIMD level ") + SimdLevelName(*level) +
+           " (it has only " + SimdLevelName(SimdLevel::Sse2) + ")";
   }
   if (!SelectSimdLevel(*level)) {
     return std::string("this processor lacks the SIMD level ") + SimdLevelName(*level) +

@@ -1,5 +1,6 @@
-// The processor probe of builds for other processors than x86-64: they hold
-// only the baseline level, whatever the processor.
+// The processor probe of builds without x86-64's wider forms (other
+// processors, WebAssembly, BROMMEL_PLAIN_SIMD): they hold only the lowest
+// level, whatever the processor.
 #include "state/simd_level.h"
 
 namespace brommel::detail {

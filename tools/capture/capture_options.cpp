@@ -82,7 +82,8 @@ Frame i is drawn with Elapsed = floor(i * 1000 / FPS) milliseconds.
                     and the scenes that drew the frame (e.g. "2")
   --simd LEVEL      the instruction set of the fast paths: sse2, avx2 or
                     avx512 (default: BROMMEL_SIMD when set, else the highest
-                    this processor runs); every level draws the same frames
+                    this processor runs); every level draws the same frames.
+                    A build without SSE2 has the one level plain
   --help            show this text and exit
   --version         print the version and exit
 
@@ -91,7 +92,7 @@ standard error says how many and how long that took.
 
 Exit status: 0 on success, 1 when a data file is missing or bad or an output
 cannot be written, 2 when the command line is wrong (or asks for a SIMD level
-this processor lacks).
+this processor or this build lacks).
 )";
 }
 
@@ -149,7 +150,7 @@ CaptureOptions ParseOptions(const std::vector<std::string>& Arguments) {
     } else if (name == "--simd") {
       options.Simd = takeValue();
       if (!ParseSimdLevel(options.Simd)) {
-        throw UsageError("--simd needs sse2, avx2 or avx512, not '" + options.Simd + "'");
+        throw UsageError("--simd needs " + SimdLevelChoices() + ", not '" + options.Simd + "'");
       }
     } else if (name == "--help" || name == "-h") {
       options.Help = true;

@@ -1,17 +1,15 @@
-// What the vector filters of filters.cpp (SSE2) and filters_avx2.cpp share:
-// 128-bit pixel helpers, the weighted lane step and the one-pixel warp steps,
-// plus the AVX2 entry points, to be called only when the processor has AVX2.
-// Every helper gives exactly the bits of the plain loops.
+// What the vector filters of filters_sse2.cpp and filters_avx2.cpp share:
+// 128-bit pixel helpers, the weighted lane step and the one-pixel warp steps.
+// Included only by files built with SSE2. Every helper gives exactly the bits
+// of the plain loops.
 #pragma once
 
 #include <emmintrin.h>
 
 #include <cstdint>
-#include <span>
 
 #include "effects/warp_plan.h"
 #include "state/frame.h"
-#include "state/warp.h"
 
 namespace brommel {
 
@@ -65,24 +63,6 @@ inline void WarpPairsOneByOne(const WarpPlan& Plan, int Begin, int End, StepWeig
   }
 }
 
-// Throws std::out_of_range unless the picture window lies inside the screen
-// and inside Picture.
-void CheckOverlayWindow(std::span<const Pixel> Picture, int Width, int Height, int Pitch, int Left,
-                        int Top);
-
 }  // namespace simd
-
-namespace avx2 {
-
-void FadeFrame(std::uint8_t Level);
-void BrightenFrame(std::uint32_t Colour);
-void SmearRight(std::uint8_t Amount);
-void SmearBoth(std::uint8_t Amount);
-void SoftenFrame();
-void RunWarpPlan(const WarpPlan& Plan, std::uint32_t Amount);  // Amount 0..256
-void AddPictureRow(std::span<Pixel> Target, std::span<const Pixel> Source);
-void SubtractThenAddPictures(const FramePixels& Cut, const FramePixels& Added);
-
-}  // namespace avx2
 
 }  // namespace brommel

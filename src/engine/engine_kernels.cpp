@@ -2,8 +2,10 @@
 // levels. Every set gives the same results; the Avx512 set differs from the
 // Avx2 one in its transform (512-bit lanes), its screening (the same code
 // compiled with 32 vector registers) and its drawer of the model's held rows
-// (sixteen columns at a time). Builds without the wide forms (other
-// processors than x86-64) have the portable set at every level.
+// (sixteen columns at a time). The Sse2 set is the portable one with the
+// 128-bit model span drawer; builds without the wide forms (WebAssembly)
+// have it at every level, and builds without the 128-bit forms the portable
+// set.
 #include "engine/engine_kernels.h"
 
 namespace brommel::kernels {
@@ -26,7 +28,7 @@ constexpr KernelTable KernelsOf(SimdLevel Level) {
               WalkSkyAvx2,          FillModelAvx512,    FinishModelAvx512};
     }
   }
-  if (Level == SimdLevel::Sse2) {
+  if constexpr (Sse2Built) {
     KernelTable Sse2 = PortableKernels;
     Sse2.FillModel = FillModelSse2;
     return Sse2;

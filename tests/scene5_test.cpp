@@ -197,36 +197,53 @@ TEST_F(Scene5Test, FadesInOverTheFirst15Seconds) {
   }
 }
 
-// The double-sine sway column must round exactly as the 80-bit one: angles
-// over the scene's range and far beyond it, negative amplitudes and bases,
-// and angles placed a few units in the last place from a rounding boundary.
-TEST(Scene5, FastSwayColumnMatchesTheReference) {
+// The double estimates of a particle's place must round exactly as the
+// 80-bit formulas: times over the scene's range and far beyond it (negative
+// too), parameters beyond the generator's ranges, and particles placed a
+// few units in the last place from a rounding boundary of the row or the
+// column.
+TEST(Scene5, FastParticlePlaceMatchesTheReference) {
   std::mt19937_64 random(555);
-  std::uniform_real_distribution<long double> scene(0.0L, 400.0L);
-  std::uniform_real_distribution<long double> far(-1e7L, 1e7L);
+  std::uniform_int_distribution<std::int32_t> scene(0, 400000);
+  std::uniform_int_distribution<std::int32_t> time(-2147483647 - 1, 2147483647);
+  std::uniform_real_distribution<double> speed(0, 60), rate(0, 0.01), phase(0, 6.3);
   std::uniform_real_distribution<double> amplitude(-9.0, 9.0);
   std::uniform_int_distribution<std::int32_t> base(-600, 600);
+  const auto check = [](const Particle& P, std::int32_t T) {
+    const ParticlePlace fast = PlaceParticle(P, T), exact = PlaceParticleReference(P, T);
+    ASSERT_TRUE(fast.Row == exact.Row && fast.Column == exact.Column)
+        << std::hexfloat << "T " << T << " speed " << P.FallSpeed << " row " << P.BaseRow
+        << " rate " << P.SwayRate << " phase " << P.SwayPhase << " amplitude " << P.SwayAmplitude
+        << " column " << P.BaseColumn;
+  };
   for (int i = 0; i < 200000; ++i) {
-    const long double angle = i % 4 == 0 ? far(random) : scene(random);
-    const double a = amplitude(random);
-    const std::int32_t b = i % 100 == 0 ? static_cast<std::int32_t>(random()) : base(random);
-    ASSERT_EQ(SwayColumn(testing::AsExtended(angle), a, b),
-              SwayColumnReference(testing::AsExtended(angle), a, b))
-        << std::hexfloat << "angle " << angle << " amplitude " << a << " base " << b;
+    const Particle p{i % 100 == 0 ? static_cast<std::int32_t>(random()) : base(random),
+                     static_cast<double>(random() % 384),
+                     speed(random),
+                     rate(random),
+                     phase(random),
+                     amplitude(random)};
+    check(p, i % 4 == 0 ? time(random) : scene(random));
+    if (HasFailure()) return;
   }
   for (int i = 0; i < 4000; ++i) {
-    const double a = std::fabs(amplitude(random)) + 0.5;
+    const std::int32_t t = 1 + scene(random);
+    const int step = static_cast<int>(random() % 7) - 3;
+    // The row: a speed that puts T F / 1000 + B on a half, give or take.
+    const double row = static_cast<double>(random() % 384), half = 0.5 + random() % 1000;
+    const double onHalf = half * 1000 / t;
+    // The column: a phase that puts the sine's value on a half.
+    const double a = std::fabs(amplitude(random)) + 0.5, r = rate(random);
     const std::int32_t b = base(random);
-    const int k = b + static_cast<int>(random() % 8) - 4;
-    const long double ratio = (k + 0.5L - b) / a;
-    if (std::fabs(ratio) > 1) continue;
-    const long double a0 = std::asin(ratio) + 2 * std::numbers::pi_v<long double> * (random() % 50);
-    for (int step = -3; step <= 3; ++step) {
-      const long double angle = a0 + step * 1e-17L * (1 + a0);
-      ASSERT_EQ(SwayColumn(testing::AsExtended(angle), a, b),
-                SwayColumnReference(testing::AsExtended(angle), a, b))
-          << std::hexfloat << "angle " << angle << " amplitude " << a << " base " << b;
-    }
+    const double ratio = (b + static_cast<int>(random() % 8) - 4 + 0.5 - b) / a;
+    const double target = std::fabs(ratio) <= 1
+                              ? std::asin(ratio) + 2 * std::numbers::pi * (random() % 50)
+                              : phase(random);
+    const Particle p{
+        b, row, onHalf * (1 + step * 0x1p-52), r, target - t * r + step * 0x1p-50 * (1 + target),
+        a};
+    check(p, t);
+    if (HasFailure()) return;
   }
 }
 

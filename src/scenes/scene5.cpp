@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <span>
 
 #include "effects/filters.h"
@@ -41,10 +42,10 @@ constexpr std::int32_t ListLeft = 255;      // screen column of list column 0
 constexpr Pixel ListColour = 0x00FFFFFFu;
 constexpr std::int32_t FadeInLength = 15000;  // milliseconds
 
-// The sway column's allowance for the double sine (see SwayColumn), per
-// unit of angle times amplitude and of the size of the sum: eight times the
-// 2^-53 errors it has to cover.
-constexpr double SwayMarginScale = 0x1p-50;
+// The allowance of a particle's double estimates (see PlaceParticle), per
+// unit of the magnitudes that bound their errors: eight times the 2^-53
+// errors they have to cover.
+constexpr double EstimateMarginScale = 0x1p-50;
 
 double DivideStored(Extended Numerator, Extended Denominator) {
   return static_cast<double>(Numerator / Denominator);
@@ -62,27 +63,32 @@ void FillLayer(std::span<Particle> Layer, const LayerRecipe& Recipe) {
   }
 }
 
-using SwayColumnRule = std::int64_t (*)(Extended, double, std::int32_t);
+using PlaceRule = ParticlePlace (*)(const Particle&, std::int32_t);
 
-void DrawParticles(std::span<const Particle> Layer, Pixel Colour, std::int32_t T,
-                   SwayColumnRule Sway) {
-  const Extended t = T;
+void DrawParticles(std::span<const Particle> Layer, Pixel Colour, std::int32_t T, PlaceRule Place) {
   for (const Particle& particle : Layer) {
-    const std::int64_t row =
-        RoundToInt64(t * particle.FallSpeed / 1000 + particle.BaseRow) % ScreenHeight;
-    const std::int64_t column = Sway(t * particle.SwayRate + particle.SwayPhase,
-                                     particle.SwayAmplitude, particle.BaseColumn) %
-                                ScreenWidth;
+    const ParticlePlace place = Place(particle, T);
+    const std::int64_t row = place.Row % ScreenHeight;
+    const std::int64_t column = place.Column % ScreenWidth;
     // A negative column is not drawn; a negative row only comes from T < 0.
     if (column < 0 || row < 0) continue;
     FrameBuffer[row * ScreenWidth + column] = Colour;
   }
 }
 
-void DrawAllParticles(std::int32_t T, SwayColumnRule Sway) {
-  DrawParticles(ParticleLayer1, Layer1Recipe.Colour, T, Sway);
-  DrawParticles(ParticleLayer2, Layer2Recipe.Colour, T, Sway);
-  DrawParticles(ParticleLayer3, Layer3Recipe.Colour, T, Sway);
+// The nearest integer of a double estimate when every value within Margin
+// of it rounds to that integer (no half-integer lies within reach), else
+// nothing. Estimates beyond 64 bits and NaN give a far-off integer and fail.
+std::optional<std::int64_t> CertainNearest(double Estimate, double Margin) {
+  const std::int64_t nearest = certified::NearestInteger64(Estimate);
+  if (std::fabs(Estimate - static_cast<double>(nearest)) < 0.5 - Margin) return nearest;
+  return std::nullopt;
+}
+
+void DrawAllParticles(std::int32_t T, PlaceRule Place) {
+  DrawParticles(ParticleLayer1, Layer1Recipe.Colour, T, Place);
+  DrawParticles(ParticleLayer2, Layer2Recipe.Colour, T, Place);
+  DrawParticles(ParticleLayer3, Layer3Recipe.Colour, T, Place);
 }
 
 void SubtractOverlayReference() {
@@ -160,29 +166,41 @@ void InitScene5() {
   FillLayer(ParticleLayer3, Layer3Recipe);
 }
 
-std::int64_t SwayColumnReference(Extended Angle, double Amplitude, std::int32_t Base) {
-  return RoundToInt64(Sin(Angle) * Amplitude + Base);
+ParticlePlace PlaceParticleReference(const Particle& P, std::int32_t T) {
+  const Extended t = T;
+  const Extended angle = t * P.SwayRate + P.SwayPhase;
+  return {RoundToInt64(t * P.FallSpeed / 1000 + P.BaseRow),
+          RoundToInt64(Sin(angle) * P.SwayAmplitude + P.BaseColumn)};
 }
 
-std::int64_t SwayColumn(Extended Angle, double Amplitude, std::int32_t Base) {
-  // The sine of the angle rounded to a double is within 2^-53 (|Angle| + 2)
-  // of the 80-bit sine; times the amplitude, plus the roundings of the
-  // product and the sum, the estimate stays within the margin of the 80-bit
-  // value, and where it lies further than that from a half both round alike.
-  const double angle = static_cast<double>(Angle);
-  const double estimate = std::sin(angle) * Amplitude + Base;
-  const double margin =
-      SwayMarginScale * ((std::fabs(angle) + 2) * std::fabs(Amplitude) + std::abs(Base) + 16);
-  // Nearest with ties to even; values beyond 64 bits and NaN give a far-off
-  // integer and fall back.
-  const std::int64_t nearest = certified::NearestInteger64(estimate);
-  if (std::fabs(estimate - static_cast<double>(nearest)) < 0.5 - margin) return nearest;
-  return SwayColumnReference(Angle, Amplitude, Base);
+ParticlePlace PlaceParticle(const Particle& P, std::int32_t T) {
+  const double t = T;
+  // The row T F / 1000 + B: the double estimate passes through three
+  // roundings of 2^-53 (the product, the quotient and the sum) of magnitudes
+  // at most |quotient| + |B|, the 80-bit value through three of 2^-64.
+  const double fallen = t * P.FallSpeed / 1000;
+  const std::optional<std::int64_t> row = CertainNearest(
+      fallen + P.BaseRow, EstimateMarginScale * (std::fabs(fallen) + std::fabs(P.BaseRow) + 1));
+  // The column sin(T R + phase) A + C: the double angle lies within
+  // 2^-52 (|T R| + |phase|) of the 80-bit one (two roundings each), which
+  // moves the sine by no more; the double sine adds an error of at most a
+  // unit in its last place, and the product and the sum one rounding each.
+  const double swayed = t * P.SwayRate;
+  const double angle = swayed + P.SwayPhase;
+  const double reach = std::fabs(swayed) + std::fabs(P.SwayPhase);
+  const std::optional<std::int64_t> column =
+      CertainNearest(std::sin(angle) * P.SwayAmplitude + P.BaseColumn,
+                     EstimateMarginScale *
+                         ((reach + 2) * std::fabs(P.SwayAmplitude) + std::abs(P.BaseColumn) + 16));
+  if (row && column) return {*row, *column};
+  // Near a rounding boundary: the 80-bit formulas decide.
+  const ParticlePlace exact = PlaceParticleReference(P, T);
+  return {row.value_or(exact.Row), column.value_or(exact.Column)};
 }
 
 void RenderScene5(std::int32_t T) {
   FrameBuffer = Scene5Back;
-  DrawAllParticles(T, SwayColumn);
+  DrawAllParticles(T, PlaceParticle);
   SoftenFrame();
   SubtractOverlay();
   DrawList(T);
@@ -191,7 +209,7 @@ void RenderScene5(std::int32_t T) {
 
 void RenderScene5Reference(std::int32_t T) {
   FrameBuffer = Scene5Back;
-  DrawAllParticles(T, SwayColumnReference);
+  DrawAllParticles(T, PlaceParticleReference);
   SoftenFrame();
   SubtractOverlayReference();
   DrawListReference(T);

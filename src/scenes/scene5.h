@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "state/extended.h"
+#include "state/particles.h"
 
 namespace brommel {
 
@@ -17,11 +17,16 @@ void RenderScene5(std::int32_t T);
 // The same frame from the plain steps (every sway sine in 80 bits, the cut-out
 // and the list pixel by pixel), kept to check and time the fast ones against.
 void RenderScene5Reference(std::int32_t T);
-// The sway column of a particle before the wrap, nearest(sin(Angle) *
-// Amplitude + Base): the reference with the 80-bit sine, and the fast form
-// that takes the double sine unless the value lies within Margin of a
-// rounding boundary, where Margin covers the double sine's error.
-std::int64_t SwayColumnReference(Extended Angle, double Amplitude, std::int32_t Base);
-std::int64_t SwayColumn(Extended Angle, double Amplitude, std::int32_t Base);
+// Where a particle lies at time T before the wrap to the screen: the row
+// nearest(T FallSpeed / 1000 + BaseRow) and the column
+// nearest(sin(T SwayRate + SwayPhase) SwayAmplitude + BaseColumn). The
+// reference evaluates both in 80 bits; the fast form takes double estimates
+// unless one lies within its error margin of a rounding boundary, where the
+// 80-bit formulas decide.
+struct ParticlePlace {
+  std::int64_t Row, Column;
+};
+ParticlePlace PlaceParticleReference(const Particle& P, std::int32_t T);
+ParticlePlace PlaceParticle(const Particle& P, std::int32_t T);
 
 }  // namespace brommel

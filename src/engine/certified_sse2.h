@@ -18,6 +18,14 @@ BROMMEL_INLINE __m128 SelectLanes(__m128 Mask, __m128 IfSet, __m128 IfClear) {
   return _mm_or_ps(_mm_and_ps(Mask, IfSet), _mm_andnot_ps(Mask, IfClear));
 }
 
+// The floats nearest to the two doubles of Low and of High, in that order.
+// Joined as integers: WebAssembly's compiler turns the float shuffle of two
+// conversions into four scalar conversions.
+BROMMEL_INLINE __m128 ToFloats(__m128d Low, __m128d High) {
+  return _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_castps_si128(_mm_cvtpd_ps(Low)),
+                                             _mm_castps_si128(_mm_cvtpd_ps(High))));
+}
+
 // Lanes (all bits set) where both ends of a float bracket are the same float,
 // bit for bit and as floats, so that neither zeros of different signs nor a
 // NaN pass: every value in between then rounds to Low (see Bracket).

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+#include "engine/certified_sse2.h"
 #include "engine/env_fill.h"
+#include "engine/nearest_sse2.h"
 #include "state/engine_state.h"
 #include "state/frame.h"
 #include "state/pictures.h"
@@ -53,10 +55,10 @@ class SpanGroups {
     const __m128d steps23 = _mm_add_pd(_mm_set1_pd(Step), _mm_setr_pd(2, 3));
     const __m128d estimate01 = _mm_add_pd(start_, _mm_mul_pd(steps01, slope_));
     const __m128d estimate23 = _mm_add_pd(start_, _mm_mul_pd(steps23, slope_));
-    const __m128 low = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(estimate01, margin_)),
-                                     _mm_cvtpd_ps(_mm_sub_pd(estimate23, margin_)));
-    const __m128 high = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(estimate01, margin_)),
-                                      _mm_cvtpd_ps(_mm_add_pd(estimate23, margin_)));
+    const __m128 low =
+        certified::ToFloats(_mm_sub_pd(estimate01, margin_), _mm_sub_pd(estimate23, margin_));
+    const __m128 high =
+        certified::ToFloats(_mm_add_pd(estimate01, margin_), _mm_add_pd(estimate23, margin_));
     const __m128i inSpan =
         _mm_load_si128(reinterpret_cast<const __m128i*>(LeadingLanes.Words[Lanes]));
     const __m128i sure =
@@ -93,10 +95,12 @@ class SpanGroups {
   }
 
  private:
-  // trunc(step * Slope + Nudge) for the four steps (see IntegerRamp).
+  // trunc(step * Slope + Nudge) for the four steps (see IntegerRamp; within
+  // +-1024).
   static __m128i MapSteps(__m128d Steps01, __m128d Steps23, __m128d Slope, __m128d Nudge) {
-    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(Steps01, Slope), Nudge)),
-                              _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(Steps23, Slope), Nudge)));
+    return _mm_unpacklo_epi64(
+        certified::TruncatedIntegers(_mm_add_pd(_mm_mul_pd(Steps01, Slope), Nudge)),
+        certified::TruncatedIntegers(_mm_add_pd(_mm_mul_pd(Steps23, Slope), Nudge)));
   }
 
   std::int32_t first_;

@@ -69,14 +69,6 @@ inline void SettleTies(__m128 S, __m128 Below, __m128 Above, const TieTerms& Ter
   Certain = _mm_or_ps(Certain, certified::RoundTies(Below, Above, Grain, Terms.Reach, W));
 }
 
-// The floats nearest to the two doubles of Low and of High, in that order.
-// Joined as integers: WebAssembly's compiler would turn the float shuffle of
-// two conversions into four scalar ones.
-inline __m128 ToFloats(__m128d Low, __m128d High) {
-  return _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_castps_si128(_mm_cvtpd_ps(Low)),
-                                             _mm_castps_si128(_mm_cvtpd_ps(High))));
-}
-
 // Lanes 0..Count-1 set.
 inline __m128i FirstLanes(std::int32_t Count) {
   return _mm_cmpgt_epi32(_mm_set1_epi32(Count), _mm_setr_epi32(0, 1, 2, 3));
@@ -165,8 +157,8 @@ void DrawModelSpanSse2(const ModelSpan& Span, const ModelTexture& Texture) {
     // W, certified per lane by the float bracket of its double estimate.
     const __m128d WLow = _mm_add_pd(LeftW, _mm_mul_pd(DeltaW, _mm_cvtps_pd(S)));
     const __m128d WHigh = _mm_add_pd(LeftW, _mm_mul_pd(DeltaW, _mm_cvtps_pd(_mm_movehl_ps(S, S))));
-    const __m128 Below = ToFloats(_mm_sub_pd(WLow, BoundW), _mm_sub_pd(WHigh, BoundW));
-    const __m128 Above = ToFloats(_mm_add_pd(WLow, BoundW), _mm_add_pd(WHigh, BoundW));
+    const __m128 Below = certified::ToFloats(_mm_sub_pd(WLow, BoundW), _mm_sub_pd(WHigh, BoundW));
+    const __m128 Above = certified::ToFloats(_mm_add_pd(WLow, BoundW), _mm_add_pd(WHigh, BoundW));
     __m128 Certain = certified::SameFloats(Below, Above);
     __m128 W = Below;
     if (_mm_movemask_ps(Certain) != 0xF) {

@@ -20,6 +20,7 @@
 
 #include "engine/certified_rounding.h"
 #include "engine/env_fill.h"
+#include "engine/env_transform.h"
 #include "state/engine_state.h"
 #include "state/extended.h"
 #include "state/frame.h"
@@ -74,17 +75,10 @@ float RoundedDot3(const float (&Left)[3], const float (&Right)[3]) {
   return sum;
 }
 
-// One row of the object matrix applied to a model-space vector, then scaled.
-double TurnAndScale(const MeshVector& P, const std::array<float, 4>& Row, float Scale) {
-  const Extended sum = static_cast<Extended>(P.X) * Row[0] + static_cast<Extended>(P.Y) * Row[1] +
-                       static_cast<Extended>(P.Z) * Row[2];
-  return static_cast<double>(sum * Scale);
-}
-
 MeshVector TransformVector(const MeshVector& P) {
-  return {TurnAndScale(P, ObjectMatrix[0], ObjectMatrix[3][0]),
-          TurnAndScale(P, ObjectMatrix[1], ObjectMatrix[3][1]),
-          TurnAndScale(P, ObjectMatrix[2], ObjectMatrix[3][2])};
+  return {env::TurnAndScale(P, ObjectMatrix[0], ObjectMatrix[3][0]),
+          env::TurnAndScale(P, ObjectMatrix[1], ObjectMatrix[3][1]),
+          env::TurnAndScale(P, ObjectMatrix[2], ObjectMatrix[3][2])};
 }
 
 // The point where the edge from A to B crosses row Row.

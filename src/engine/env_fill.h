@@ -5,6 +5,7 @@
 // reads.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <numbers>
 
+#include "engine/certified_rounding.h"
 #include "engine/env_renderer.h"
 #include "state/extended.h"
 #include "state/frame.h"
@@ -125,12 +127,27 @@ struct EdgeRows {
   alignas(16) std::int32_t V[PaddedRows];
 };
 
+// The 80-bit value of a ramp at Step (0..Count) whose bracket did not settle
+// it. Most such values are float midpoints exactly (half a step along a
+// count of two, say), where the 80-bit steps are exact too: the tie rule
+// (certified::RoundTie, with the exact value times Count a whole multiple of
+// the grains of From and To) settles those, the 80-bit formula the rest.
+inline float SettleRampValue(const FloatRamp& Ramp, std::int32_t Step) {
+  const certified::Bracket bracket(Ramp.Start + Step * Ramp.Slope, Ramp.Margin);
+  const double grain = std::min(certified::Grain(Ramp.From), certified::Grain(Ramp.To));
+  float value;
+  if (Ramp.Count > 0 && certified::RoundTie(bracket, grain, 2 * Ramp.Margin * Ramp.Count, value)) {
+    return value;
+  }
+  return InterpolateEdge(Ramp.From, Ramp.To, Step, Ramp.Count);
+}
+
 // Lanes named in Unsure (bit k for step Step + k) := the 80-bit value.
 template <std::size_t Lanes>
 void RecomputeUnsure(const FloatRamp& Ramp, std::int32_t Step, int Unsure, float (&Values)[Lanes]) {
   for (; Unsure != 0; Unsure &= Unsure - 1) {
     const int k = std::countr_zero(static_cast<unsigned>(Unsure));
-    Values[k] = InterpolateEdge(Ramp.From, Ramp.To, Step + k, Ramp.Count);
+    Values[k] = SettleRampValue(Ramp, Step + k);
   }
 }
 

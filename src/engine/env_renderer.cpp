@@ -183,7 +183,7 @@ float RampAt(const FloatRamp& Ramp, std::int32_t Step) {
   if (std::bit_cast<std::uint32_t>(low) == std::bit_cast<std::uint32_t>(high) && low == low) {
     return low;
   }
-  return InterpolateEdge(Ramp.From, Ramp.To, Step, Ramp.Count);
+  return SettleRampValue(Ramp, Step);
 }
 
 // The nearest integer to Value with ties to even (the conversion follows the

@@ -59,15 +59,11 @@ BROMMEL_AVX2 inline __m256i ClampedIndex(__m256i U, __m256i V, std::int32_t Pitc
 // threshold (see TexelThreshold).
 struct TexelAxis {
   __m256 Left, Delta, Threshold;
-  bool Usable;
 
-  BROMMEL_AVX2 TexelAxis(float Left, float Delta, double InverseMinW)
-      : Left(_mm256_set1_ps(Left)), Delta(_mm256_set1_ps(Delta)), Threshold(), Usable(false) {
-    const std::optional<float> Limit = TexelThreshold(Left, Delta, InverseMinW);
-    if (!Limit) return;
-    Threshold = _mm256_set1_ps(*Limit);
-    Usable = true;
-  }
+  BROMMEL_AVX2 TexelAxis(float Left, float Delta, float Threshold)
+      : Left(_mm256_set1_ps(Left)),
+        Delta(_mm256_set1_ps(Delta)),
+        Threshold(_mm256_set1_ps(Threshold)) {}
 
   // R(q) per lane, with the lanes where it is certified.
   BROMMEL_AVX2 __m256i Round(__m256 S, __m256 Reciprocal, __m256& Certain) const {
@@ -119,20 +115,16 @@ using namespace model;
 
 BROMMEL_AVX2 void DrawModelSpanAvx2(const ModelSpan& Span, const ModelTexture& Texture) {
   const auto Count = static_cast<std::int32_t>(Span.Last - Span.First + 1);
-  // W stays between Wl and Wr: the exact value does, and both are floats.
-  const double MinW = std::min(Span.LeftW, Span.RightW);
-  const double MaxW = std::max(Span.LeftW, Span.RightW);
-  const double InverseMinW = 1 / MinW;
-  const TexelAxis U(Span.LeftA, Span.DeltaA, InverseMinW), V(Span.LeftB, Span.DeltaB, InverseMinW);
-  if (!(MinW >= 0x1p-60 && MaxW <= 0x1p60) || !U.Usable || !V.Usable) {
+  const model::SpanScalars Terms = model::SpanScalarsOf(Span);
+  if (!Terms.Usable) {
     for (std::int64_t X = Span.First; X <= Span.Last; ++X) DrawModelPixel(Span, X, Texture);
     return;
   }
-  // 1/z at S is Wl + (Wr - Wl) S in double precision: within 2^-51.3
-  // (|Wl| + |Wr|) of the extended value (three roundings in each).
+  const TexelAxis U(Span.LeftA, Span.DeltaA, Terms.ThresholdU);
+  const TexelAxis V(Span.LeftB, Span.DeltaB, Terms.ThresholdV);
   const __m256d LeftW = _mm256_set1_pd(Span.LeftW);
   const __m256d DeltaW = _mm256_set1_pd(static_cast<double>(Span.RightW) - Span.LeftW);
-  const double Bound = (MinW + MaxW) * certified::DoubleBound;
+  const double Bound = Terms.Bound;
   const __m256d BoundW = _mm256_set1_pd(Bound);
   const __m256 Width = _mm256_set1_ps(static_cast<float>(Span.Width));
   const auto* Texels = reinterpret_cast<const int*>(Texture.data());

@@ -26,15 +26,9 @@ constexpr int Lanes = 4;
 // threshold (see TexelThreshold).
 struct TexelAxis {
   __m128 Left, Delta, Threshold;
-  bool Usable;
 
-  TexelAxis(float Left, float Delta, double InverseMinW)
-      : Left(_mm_set1_ps(Left)), Delta(_mm_set1_ps(Delta)), Threshold(), Usable(false) {
-    const std::optional<float> Limit = model::TexelThreshold(Left, Delta, InverseMinW);
-    if (!Limit) return;
-    Threshold = _mm_set1_ps(*Limit);
-    Usable = true;
-  }
+  TexelAxis(float Left, float Delta, float Threshold)
+      : Left(_mm_set1_ps(Left)), Delta(_mm_set1_ps(Delta)), Threshold(_mm_set1_ps(Threshold)) {}
 
   // R(q) per lane, with the lanes where it is certified. Every drawn lane
   // has |q| < 2^20 (above), where RoundSmall is exact.
@@ -132,20 +126,16 @@ inline __m128 LoadDepths(std::int64_t Row, std::int64_t X) {
 
 void DrawModelSpanSse2(const ModelSpan& Span, const ModelTexture& Texture) {
   const auto Count = static_cast<std::int32_t>(Span.Last - Span.First + 1);
-  // W stays between Wl and Wr: the exact value does, and both are floats.
-  const double MinW = std::min(Span.LeftW, Span.RightW);
-  const double MaxW = std::max(Span.LeftW, Span.RightW);
-  const double InverseMinW = 1 / MinW;
-  const TexelAxis U(Span.LeftA, Span.DeltaA, InverseMinW), V(Span.LeftB, Span.DeltaB, InverseMinW);
-  if (!(MinW >= 0x1p-60 && MaxW <= 0x1p60) || !U.Usable || !V.Usable) {
+  const model::SpanScalars Terms = model::SpanScalarsOf(Span);
+  if (!Terms.Usable) {
     DrawModelSpanPortable(Span, Texture);
     return;
   }
-  // 1/z at S is Wl + (Wr - Wl) S in double precision: within 2^-51.3
-  // (|Wl| + |Wr|) of the extended value (three roundings in each).
+  const TexelAxis U(Span.LeftA, Span.DeltaA, Terms.ThresholdU);
+  const TexelAxis V(Span.LeftB, Span.DeltaB, Terms.ThresholdV);
   const __m128d LeftW = _mm_set1_pd(Span.LeftW);
   const __m128d DeltaW = _mm_set1_pd(static_cast<double>(Span.RightW) - Span.LeftW);
-  const double Bound = (MinW + MaxW) * certified::DoubleBound;
+  const double Bound = Terms.Bound;
   const __m128d BoundW = _mm_set1_pd(Bound);
   const __m128 Width = _mm_set1_ps(static_cast<float>(Span.Width));
   const __m128i LaneNumbers = _mm_setr_epi32(0, 1, 2, 3);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "engine/certified_rounding.h"
+#include "engine/engine_kernels.h"
 
 namespace brommel::kernels::model {
 
@@ -38,6 +39,33 @@ inline std::optional<float> TexelThreshold(float Left, float Delta, double Inver
   if (!(Bound < 0.25)) return std::nullopt;
   // Rounded down, so that |r| < Threshold implies |r| < 1/2 - Bound.
   return static_cast<float>(0.5 - Bound - 0x1p-25);
+}
+
+// The scalars a vector filler starts a span from. 1/z stays between Wl and
+// Wr (the exact value does, and both are floats); at S it is
+// Wl + (Wr - Wl) S, which the double estimate gives within 2^-51.3
+// (|Wl| + |Wr|) of the extended value (three roundings in each), so Bound
+// covers it. Usable is false for a span outside the ranges the certificates
+// hold for: it goes pixel by pixel.
+struct SpanScalars {
+  double MinW, MaxW, Bound;
+  float ThresholdU, ThresholdV;  // see TexelThreshold
+  bool Usable;
+};
+inline SpanScalars SpanScalarsOf(const ModelSpan& Span) {
+  SpanScalars terms{};
+  terms.MinW = std::min(Span.LeftW, Span.RightW);
+  terms.MaxW = std::max(Span.LeftW, Span.RightW);
+  terms.Bound = (terms.MinW + terms.MaxW) * certified::DoubleBound;
+  const double inverseMinW = 1 / terms.MinW;
+  const std::optional<float> u = TexelThreshold(Span.LeftA, Span.DeltaA, inverseMinW);
+  const std::optional<float> v = TexelThreshold(Span.LeftB, Span.DeltaB, inverseMinW);
+  terms.Usable = terms.MinW >= 0x1p-60 && terms.MaxW <= 0x1p60 && u && v;
+  if (terms.Usable) {
+    terms.ThresholdU = *u;
+    terms.ThresholdV = *v;
+  }
+  return terms;
 }
 
 // The tie rule for 1/z (see certified::RoundTie): the exact Wl + (Wr - Wl) S

@@ -73,9 +73,12 @@ compile_library() {
 }
 
 build_dependencies() {
-  local png zlib
-  png="$(dpkg-query -W -f='${source:Package} ${source:Version}' libpng-dev)"
-  zlib="$(dpkg-query -W -f='${source:Package} ${source:Version}' zlib1g-dev)"
+  # The machine's own architecture: it may hold the packages of another too
+  # (scripts/cross-check.sh installs the arm64 ones).
+  local png zlib arch
+  arch="$(dpkg --print-architecture)"
+  png="$(dpkg-query -W -f='${source:Package} ${source:Version}' "libpng-dev:$arch")"
+  zlib="$(dpkg-query -W -f='${source:Package} ${source:Version}' "zlib1g-dev:$arch")"
   local want="$png / $zlib"
   [ "$(cat "$prefix/versions" 2>/dev/null)" = "$want" ] && return 0
   echo "Building zlib and libpng for WebAssembly from Debian's sources ($want)" >&2

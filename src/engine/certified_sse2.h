@@ -17,6 +17,9 @@ namespace brommel::certified {
 BROMMEL_INLINE __m128 SelectLanes(__m128 Mask, __m128 IfSet, __m128 IfClear) {
   return _mm_or_ps(_mm_and_ps(Mask, IfSet), _mm_andnot_ps(Mask, IfClear));
 }
+BROMMEL_INLINE __m128i SelectLanes(__m128i Mask, __m128i IfSet, __m128i IfClear) {
+  return _mm_or_si128(_mm_and_si128(Mask, IfSet), _mm_andnot_si128(Mask, IfClear));
+}
 
 // The floats nearest to the two doubles of Low and of High, in that order.
 // Joined as integers: WebAssembly's compiler turns the float shuffle of two

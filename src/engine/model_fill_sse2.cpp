@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <optional>
 
 #include "engine/certified_rounding.h"
 #include "engine/certified_sse2.h"
@@ -68,11 +67,6 @@ inline __m128i FirstLanes(std::int32_t Count) {
   return _mm_cmpgt_epi32(_mm_set1_epi32(Count), _mm_setr_epi32(0, 1, 2, 3));
 }
 
-// Lanes of IfSet where Mask is set, else of IfClear.
-inline __m128i SelectLanes(__m128i Mask, __m128i IfSet, __m128i IfClear) {
-  return _mm_or_si128(_mm_and_si128(Mask, IfSet), _mm_andnot_si128(Mask, IfClear));
-}
-
 // Texel index V * ModelTextureSize + U clamped to the texture, for |U|,
 // |V| < 2^20 (no 32-bit overflow). SSE2 has no 32-bit product: the pitch
 // 1300 is 1024 + 256 + 16 + 4.
@@ -83,7 +77,7 @@ inline __m128i ClampedIndices(__m128i U, __m128i V) {
   const __m128i Index = _mm_add_epi32(Row, U);
   const __m128i NonNegative = _mm_andnot_si128(_mm_srai_epi32(Index, 31), Index);
   const __m128i Last = _mm_set1_epi32(ModelTextureSize * ModelTextureSize - 1);
-  return SelectLanes(_mm_cmpgt_epi32(NonNegative, Last), Last, NonNegative);
+  return certified::SelectLanes(_mm_cmpgt_epi32(NonNegative, Last), Last, NonNegative);
 }
 
 // Block of four pixels from column X of Row whose lanes Draw are drawn with
@@ -95,7 +89,7 @@ inline void StoreBlock(std::int64_t Row, std::int64_t X, __m128i Draw, __m128i T
   auto* Frame = reinterpret_cast<__m128i*>(&FrameBuffer[P]);
   float* Depth = &InvDepthBuffer[P];
   if (X + Lanes <= ScreenWidth) {
-    _mm_storeu_si128(Frame, SelectLanes(Draw, Texels, _mm_loadu_si128(Frame)));
+    _mm_storeu_si128(Frame, certified::SelectLanes(Draw, Texels, _mm_loadu_si128(Frame)));
     _mm_storeu_ps(Depth, certified::SelectLanes(_mm_castsi128_ps(Draw), W, _mm_loadu_ps(Depth)));
     return;
   }
@@ -158,7 +152,8 @@ void DrawModelSpanSse2(const ModelSpan& Span, const ModelTexture& Texture) {
     const __m128 Reciprocal = _mm_div_ps(_mm_set1_ps(1.0f), W);
     const __m128i Ur = U.Round(S, Reciprocal, Certain);
     const __m128i Vr = V.Round(S, Reciprocal, Certain);
-    const __m128i Fast = _mm_and_si128(FirstLanes(Count - i), _mm_castps_si128(Certain));
+    const __m128i Valid = FirstLanes(Count - i);
+    const __m128i Fast = _mm_and_si128(Valid, _mm_castps_si128(Certain));
     // Drawn where certified and strictly nearer than the stored 1/z.
     const std::int64_t X = Span.First + i;
     const __m128i Draw =
@@ -176,8 +171,8 @@ void DrawModelSpanSse2(const ModelSpan& Span, const ModelTexture& Texture) {
       if (Span.Covered) MarkEight(*Span.Covered, X, DrawnLanes);
     }
     // The lanes left uncertified, one by one.
-    const std::uint32_t Valid = Count - i >= Lanes ? 0xFu : (1u << (Count - i)) - 1;
-    const auto Left = Valid & ~static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(Fast)));
+    const auto Left = static_cast<std::uint32_t>(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(Fast, Valid))));
     for (std::uint32_t Rest = Left; Rest != 0; Rest &= Rest - 1) {
       DrawModelPixel(Span, Span.First + i + std::countr_zero(Rest), Texture);
     }

@@ -48,19 +48,19 @@ inline std::optional<float> TexelThreshold(float Left, float Delta, double Inver
 // covers it. Usable is false for a span outside the ranges the certificates
 // hold for: it goes pixel by pixel.
 struct SpanScalars {
-  double MinW, MaxW, Bound;
+  double Bound;
   float ThresholdU, ThresholdV;  // see TexelThreshold
   bool Usable;
 };
 inline SpanScalars SpanScalarsOf(const ModelSpan& Span) {
+  const double minW = std::min(Span.LeftW, Span.RightW);
+  const double maxW = std::max(Span.LeftW, Span.RightW);
   SpanScalars terms{};
-  terms.MinW = std::min(Span.LeftW, Span.RightW);
-  terms.MaxW = std::max(Span.LeftW, Span.RightW);
-  terms.Bound = (terms.MinW + terms.MaxW) * certified::DoubleBound;
-  const double inverseMinW = 1 / terms.MinW;
+  terms.Bound = (minW + maxW) * certified::DoubleBound;
+  const double inverseMinW = 1 / minW;
   const std::optional<float> u = TexelThreshold(Span.LeftA, Span.DeltaA, inverseMinW);
   const std::optional<float> v = TexelThreshold(Span.LeftB, Span.DeltaB, inverseMinW);
-  terms.Usable = terms.MinW >= 0x1p-60 && terms.MaxW <= 0x1p60 && u && v;
+  terms.Usable = minW >= 0x1p-60 && maxW <= 0x1p60 && u && v;
   if (terms.Usable) {
     terms.ThresholdU = *u;
     terms.ThresholdV = *v;
